@@ -1,0 +1,40 @@
+# Builds 16-bit tiny-model DOS .COM programs with the host g++ (-m16).
+#
+#   add_dos_program(NAME SOURCES src... [STACK_SIZE bytes] [INCLUDES dir...])
+#
+# produces ${CMAKE_BINARY_DIR}/NAME.com and, beside it, NAME.elf, the linked
+# image with its symbols (to trace a fault to a function).
+
+set(DOS_DIR ${CMAKE_SOURCE_DIR}/sources/dos)
+set(DOS_COMMON_SOURCES ${DOS_DIR}/crt0.S ${DOS_DIR}/intcall.S ${DOS_DIR}/libc.cpp
+    ${DOS_DIR}/dos.cpp ${DOS_DIR}/farmem.cpp)
+
+set(DOS_CXX_FLAGS -m16 -march=i386 -Os -std=c++17 -ffreestanding -fno-exceptions
+    -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pie
+    -fno-stack-protector -fno-threadsafe-statics -fno-use-cxa-atexit
+    -mregparm=3 -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections
+    -fno-strict-aliasing -Wall -Wextra -Wno-unused-parameter -g)
+
+function(add_dos_program name)
+    cmake_parse_arguments(P "" "STACK_SIZE" "SOURCES;INCLUDES" ${ARGN})
+    if(NOT P_STACK_SIZE)
+        set(P_STACK_SIZE 4096)
+    endif()
+    set(elf ${name}.elf)
+    add_executable(${elf} ${DOS_COMMON_SOURCES} ${P_SOURCES})
+    set_target_properties(${elf} PROPERTIES OUTPUT_NAME ${name}.elf SUFFIX ""
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} LINKER_LANGUAGE CXX)
+    target_include_directories(${elf} PRIVATE ${DOS_DIR} ${P_INCLUDES})
+    target_compile_options(${elf} PRIVATE
+        $<$<COMPILE_LANGUAGE:CXX>:${DOS_CXX_FLAGS}>
+        $<$<COMPILE_LANGUAGE:ASM>:-m16 -march=i386>)
+    target_link_options(${elf} PRIVATE -m16 -nostdlib -nostartfiles -static -no-pie
+        -Wl,--gc-sections -Wl,--defsym=STACK_SIZE=${P_STACK_SIZE}
+        -Wl,-T,${DOS_DIR}/com.ld -Wl,--build-id=none -Wl,--no-warn-rwx-segments)
+    set_property(TARGET ${elf} APPEND PROPERTY LINK_DEPENDS ${DOS_DIR}/com.ld)
+    add_custom_command(TARGET ${elf} POST_BUILD
+        COMMAND ${CMAKE_OBJCOPY} -O binary -j .text -j .rodata -j .data
+                $<TARGET_FILE:${elf}> ${CMAKE_BINARY_DIR}/${name}.com
+        COMMENT "Making ${name}.com")
+    add_custom_target(${name} ALL DEPENDS ${elf})
+endfunction()

@@ -1,0 +1,17 @@
+// The PC BIOS of keldo-pc.
+#pragma once
+#include "clock.h"
+#include "console.h"
+#include "machine.h"
+
+struct Bios {
+    Bios(Machine& m, Screen& s, Console& c, Clock& cl);
+    void init_data_area();
+    void install(bool boot_mode);
+    void update_ticks();
+    static RealAddr diskette_table();
+    Machine& m;
+    Screen& screen;
+    Console& con;
+    Clock& clock;
+};

@@ -1,0 +1,352 @@
+// Programs: loading .COM and .EXE files, the program segment prefix,
+// EXEC, termination and return codes.
+#include "dos.h"
+#include <algorithm>
+#include <cstdio>
+#include "drives.h"
+
+namespace {
+
+struct ExeHeader {
+    uint16_t last_page, pages, relocations, header_paragraphs, min_alloc, max_alloc;
+    uint16_t ss, sp, checksum, ip, cs, relocation_offset;
+};
+
+bool parse_exe(const std::vector<uint8_t>& d, ExeHeader& h) {
+    if (d.size() < 28 || !((d[0] == 'M' && d[1] == 'Z') || (d[0] == 'Z' && d[1] == 'M'))) return false;
+    auto w = [&](size_t o) { return uint16_t(d[o] | d[o + 1] << 8); };
+    h = {w(2), w(4), w(6), w(8), w(10), w(12), w(14), w(16), w(18), w(20), w(22), w(24)};
+    return true;
+}
+
+std::string base_name(const std::string& full) {
+    size_t slash = full.find_last_of("\\:");
+    std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+    size_t dot = name.find('.');
+    if (dot != std::string::npos) name.resize(dot);
+    if (name.size() > 8) name.resize(8);
+    return name;
+}
+
+}  // namespace
+
+uint16_t Dos::make_environment(const std::vector<uint8_t>& vars, const std::string& program, uint16_t owner) {
+    std::vector<uint8_t> block = vars;
+    if (block.size() < 2) block.assign(2, 0);   // empty: the two zero bytes
+    block.push_back(1);
+    block.push_back(0);
+    block.insert(block.end(), program.begin(), program.end());
+    block.push_back(0);
+    uint16_t largest;
+    uint16_t seg = mcb_alloc(uint16_t((block.size() + 15) / 16), owner, largest);
+    if (!seg) return 0;
+    m.write(uint32_t(seg) << 4, block.data(), block.size());
+    return seg;
+}
+
+// Reads an environment block up to and including its closing empty entry.
+static std::vector<uint8_t> environment_vars(Machine& m, uint16_t seg) {
+    std::vector<uint8_t> out;
+    if (!seg) return out;
+    for (uint32_t i = 0; i < 0x8000; ++i) {
+        uint8_t b = m.rd8((uint32_t(seg) << 4) + i);
+        out.push_back(b);
+        size_t n = out.size();
+        if (n == 1 && b == 0) {   // an empty environment: the NUL and one more
+            out.push_back(0);
+            break;
+        }
+        if (n >= 2 && b == 0 && out[n - 2] == 0) break;
+    }
+    return out;
+}
+
+static void build_psp(Dos& dos, uint16_t seg, uint16_t top, uint16_t parent, uint16_t env) {
+    Machine& m = dos.m;
+    uint32_t base = uint32_t(seg) << 4;
+    for (uint32_t i = 0; i < 0x100; ++i) m.wr8(base + i, 0);
+    m.wr8(base + psp::INT20, 0xCD);
+    m.wr8(base + psp::INT20 + 1, 0x20);
+    m.wr16(base + psp::MEMORY_TOP, top);
+    // The CP/M-style call at 05h goes to DOS.
+    m.wr8(base + 0x05, 0x9A);
+    m.wrfar(RealAddr{seg, 0x06}, Machine::trap_address(0x21));
+    m.wrfar(RealAddr{seg, psp::TERMINATE}, m.vector(0x22));
+    m.wrfar(RealAddr{seg, psp::CTRL_C}, m.vector(0x23));
+    m.wrfar(RealAddr{seg, psp::CRITICAL}, m.vector(0x24));
+    m.wr16(base + psp::PARENT, parent);
+    for (int i = 0; i < psp::DEFAULT_JFT_SIZE; ++i) m.wr8(base + psp::JFT + i, 0xFF);
+    m.wr16(base + psp::ENVIRONMENT, env);
+    m.wr16(base + psp::JFT_SIZE, psp::DEFAULT_JFT_SIZE);
+    m.wrfar(RealAddr{seg, psp::JFT_POINTER}, RealAddr{seg, psp::JFT});
+    m.wrfar(RealAddr{seg, psp::PREVIOUS}, RealAddr{0xFFFF, 0xFFFF});
+    m.wr8(base + 0x40, 5);   // DOS version 5.0 as SETVER reports it
+    m.wr8(base + psp::DOS_CALL, 0xCD);
+    m.wr8(base + psp::DOS_CALL + 1, 0x21);
+    m.wr8(base + psp::DOS_CALL + 2, 0xCB);
+    for (int i = 0; i < 11; ++i) {
+        m.wr8(base + psp::FCB1 + 1 + i, ' ');
+        m.wr8(base + psp::FCB2 + 1 + i, ' ');
+    }
+    m.wr8(base + psp::TAIL + 1, '\r');
+}
+
+namespace {
+
+struct LoadPlan {
+    uint16_t psp = 0, env = 0;
+    Cpu regs;
+};
+
+// Loads a program image above a new prefix. 0 or a DOS error.
+uint16_t load_program(Dos& dos, const std::string& dos_path, uint16_t parent, uint16_t env_source,
+                      bool env_given, const std::vector<uint8_t>& first_env, LoadPlan& plan,
+                      std::string& host) {
+    Machine& m = dos.m;
+    std::vector<uint8_t> data;
+    std::string full;
+    if (uint16_t e = dos.drives->load_file(dos_path, data, full, host)) return e;
+
+    ExeHeader h{};
+    bool exe = parse_exe(data, h);
+    uint32_t image_size = uint32_t(data.size());
+    uint32_t image_offset = 0;
+    if (exe) {
+        uint32_t total = uint32_t(h.pages) * 512 - (h.last_page ? 512 - h.last_page : 0);
+        image_offset = uint32_t(h.header_paragraphs) * 16;
+        if (total > data.size()) total = uint32_t(data.size());
+        if (image_offset > total) return err::BAD_FORMAT;
+        image_size = total - image_offset;
+    } else if (data.size() > 0xFF00 - 2) {
+        return err::BAD_FORMAT;
+    }
+
+    std::vector<uint8_t> vars = env_given ? first_env : environment_vars(m, env_source);
+    uint16_t env = dos.make_environment(vars, full, 0);
+    if (!env) return err::NO_MEMORY;
+
+    uint16_t image_paras = uint16_t((image_size + 15) / 16);
+    uint32_t need = 0x10 + image_paras + (exe ? h.min_alloc : 0x10);
+    uint32_t want = exe ? std::min<uint32_t>(0xFFFF, 0x10u + image_paras + h.max_alloc) : 0xFFFF;
+    uint16_t largest;
+    dos.mcb_alloc(0xFFFF, 0, largest);   // learn the largest block
+    if (largest < need) {
+        dos.mcb_free(env);
+        return err::NO_MEMORY;
+    }
+    uint16_t size = uint16_t(std::min<uint32_t>(largest, want));
+    uint16_t seg = dos.mcb_alloc(size, 0, largest);
+    if (!seg) {
+        dos.mcb_free(env);
+        return err::NO_MEMORY;
+    }
+    // Both blocks belong to the new program.
+    m.wr16(RealAddr{uint16_t(seg - 1), 1}, seg);
+    m.wr16(RealAddr{uint16_t(env - 1), 1}, seg);
+    dos.mcb_set_name(seg, base_name(full));
+    dos.mcb_set_name(env, base_name(full));
+    build_psp(dos, seg, uint16_t(seg + size), parent, env);
+
+    Cpu& r = plan.regs;
+    r = Cpu{};
+    uint16_t load = uint16_t(seg + 0x10);
+    m.write(uint32_t(load) << 4, data.data() + image_offset, image_size);
+    m.code_changed(uint32_t(load) << 4, image_size);
+    if (exe) {
+        for (uint16_t i = 0; i < h.relocations; ++i) {
+            size_t at = h.relocation_offset + size_t(i) * 4;
+            if (at + 4 > data.size()) break;
+            uint16_t off = uint16_t(data[at] | data[at + 1] << 8);
+            uint16_t sg = uint16_t(data[at + 2] | data[at + 3] << 8);
+            RealAddr fix{uint16_t(load + sg), off};
+            m.wr16(fix, uint16_t(m.rd16(fix) + load));
+        }
+        r.cs = uint16_t(load + h.cs);
+        r.ip = h.ip;
+        r.ss = uint16_t(load + h.ss);
+        r.sp = h.sp;
+    } else {
+        r.cs = r.ss = seg;
+        r.ip = 0x100;
+        r.sp = size >= 0x1000 ? 0xFFFE : uint16_t(size * 16 - 2);
+        m.wr16(RealAddr{seg, r.sp}, 0);   // a RET ends the program through INT 20h
+    }
+    r.ds = r.es = seg;
+    r.set_cx(0x00FF);
+    r.set_dx(seg);
+    r.set_si(r.ip);
+    r.set_di(r.sp);
+    r.ebp = 0x091C;
+    r.flags = FL_IF | 0x0002;
+    plan.psp = seg;
+    plan.env = env;
+    return 0;
+}
+
+// AL/AH for a program's entry: FFh when its control block names a bad drive.
+uint8_t fcb_drive_check(Dos& dos, uint8_t drive) {
+    return drive == 0 || dos.drives->mapped(drive - 1) ? 0x00 : 0xFF;
+}
+
+}  // namespace
+
+uint16_t Dos::exec(Cpu& c, const ExecParams& p) {
+    LoadPlan plan;
+    std::string host;
+    uint16_t parent = current_psp;
+    uint16_t env_source = p.env_segment ? p.env_segment : m.rd16(RealAddr{parent, psp::ENVIRONMENT});
+    if (uint16_t e = load_program(*this, p.path, parent, env_source, false, {}, plan, host)) return e;
+    uint16_t child = plan.psp;
+    uint32_t base = uint32_t(child) << 4;
+
+    // Command tail and file control blocks.
+    for (size_t i = 0; i < p.tail.size() && i < 128; ++i) m.wr8(base + psp::TAIL + i, p.tail[i]);
+    for (int i = 0; i < 16; ++i) m.wr8(base + psp::FCB1 + i, p.fcb1[i]);
+    for (int i = 0; i < 16; ++i) m.wr8(base + psp::FCB2 + i, p.fcb2[i]);
+
+    // Handles: every inheritable handle of the parent.
+    RealAddr pj = jft_address(parent);
+    uint16_t pn = jft_size(parent);
+    for (uint16_t h = 0; h < pn && h < psp::DEFAULT_JFT_SIZE; ++h) {
+        uint8_t e = m.rd8(pj.linear() + h);
+        if (e == 0xFF || e >= sft.size() || !sft[e].file || (sft[e].open_mode & 0x80)) continue;
+        m.wr8(base + psp::JFT + h, e);
+        ++sft[e].refs;
+        sft_sync(e);
+    }
+
+    // The parent resumes at the return address of this call.
+    RealAddr frame{c.ss, c.sp};
+    RealAddr ret = m.rdfar(frame);
+    m.wrfar(RealAddr{child, psp::TERMINATE}, ret);
+    m.set_vector(0x22, ret);
+    m.wrfar(RealAddr{parent, psp::SAVED_STACK}, RealAddr{c.ss, c.sp});
+    parents_[child] = Saved{c};
+    program_paths[child] = host;
+
+    current_psp = child;
+    dta = {child, 0x80};
+    Cpu r = plan.regs;
+    r.set_al(fcb_drive_check(*this, p.fcb1[0]));
+    r.set_ah(fcb_drive_check(*this, p.fcb2[0]));
+    r.transferred = true;
+    c = r;
+    return 0;
+}
+
+void Dos::terminate(Cpu& c, uint8_t code, uint8_t type) {
+    uint16_t p = current_psp;
+    uint16_t parent = m.rd16(RealAddr{p, psp::PARENT});
+    RealAddr terminate_at = m.rdfar(RealAddr{p, psp::TERMINATE});
+    con.flush();
+    if (p == root_psp || parent == 0 || terminate_at == Machine::trap_address(0x22)) {
+        m.stop(Machine::Stop::Exit, code);
+        return;
+    }
+    m.set_vector(0x22, terminate_at);
+    m.set_vector(0x23, m.rdfar(RealAddr{p, psp::CTRL_C}));
+    m.set_vector(0x24, m.rdfar(RealAddr{p, psp::CRITICAL}));
+    RealAddr jft = jft_address(p);
+    uint16_t n = jft_size(p);
+    for (uint16_t h = 0; h < n; ++h) {
+        uint8_t e = m.rd8(jft.linear() + h);
+        if (e != 0xFF && e < sft.size() && sft[e].file) sft_release(e);
+        m.wr8(jft.linear() + h, 0xFF);
+    }
+    mcb_free_owned_by(p);
+    return_code = uint16_t(type << 8 | code);
+    current_psp = parent;
+    dta = {parent, 0x80};
+
+    auto it = parents_.find(p);
+    Cpu r = it != parents_.end() ? it->second.regs : c;
+    if (it != parents_.end()) parents_.erase(it);
+    program_paths.erase(p);
+    RealAddr stack = m.rdfar(RealAddr{parent, psp::SAVED_STACK});
+    r.ss = stack.seg;
+    r.sp = stack.off;
+    m.pop16(r);
+    m.pop16(r);
+    r.flags = m.pop16(r) & ~FL_CF;
+    r.cs = terminate_at.seg;
+    r.ip = terminate_at.off;
+    r.transferred = true;
+    c = r;
+}
+
+bool Dos::start_first_program(const std::string& dos_path, const std::string& tail,
+                              const std::vector<std::string>& env, std::string& error) {
+    std::vector<uint8_t> vars;
+    for (const std::string& e : env) {
+        vars.insert(vars.end(), e.begin(), e.end());
+        vars.push_back(0);
+    }
+    vars.push_back(0);
+    if (vars.size() == 1) vars.push_back(0);
+    LoadPlan plan;
+    std::string host;
+    if (uint16_t e = load_program(*this, dos_path, 0, 0, true, vars, plan, host)) {
+        error = "cannot load " + dos_path + " (DOS error " + std::to_string(e) + ")";
+        return false;
+    }
+    uint16_t seg = plan.psp;
+    uint32_t base = uint32_t(seg) << 4;
+    m.wrfar(RealAddr{seg, psp::TERMINATE}, Machine::trap_address(0x22));
+    // Standard handles: CON as input, output and error, then AUX and PRN.
+    const uint8_t handles[] = {1, 1, 1, 0, 2};
+    for (int h = 0; h < 5; ++h) {
+        m.wr8(base + psp::JFT + h, handles[h]);
+        ++sft[handles[h]].refs;
+    }
+    for (uint16_t i = 0; i < 3; ++i) sft_sync(i);
+    std::string t = tail.substr(0, 126);
+    m.wr8(base + psp::TAIL, uint8_t(t.size()));
+    for (size_t i = 0; i < t.size(); ++i) m.wr8(base + psp::TAIL + 1 + i, uint8_t(t[i]));
+    m.wr8(base + psp::TAIL + 1 + t.size(), '\r');
+    current_psp = root_psp = seg;
+    dta = {seg, 0x80};
+    program_paths[seg] = host;
+    m.write_cpu(plan.regs);
+    return true;
+}
+
+void Dos::exec_service(Cpu& c, const std::string& path) {
+    ExecParams p;
+    p.path = path;
+    RealAddr block{c.es, c.bx()};
+    p.env_segment = m.rd16(block);
+    RealAddr tail = m.rdfar(RealAddr{c.es, uint16_t(c.bx() + 2)});
+    uint8_t count = m.rd8(tail);
+    if (count > 126) count = 126;
+    p.tail.push_back(count);
+    for (uint8_t i = 0; i < count; ++i) p.tail.push_back(m.rd8(RealAddr{tail.seg, uint16_t(tail.off + 1 + i)}));
+    p.tail.push_back('\r');
+    RealAddr f1 = m.rdfar(RealAddr{c.es, uint16_t(c.bx() + 6)});
+    RealAddr f2 = m.rdfar(RealAddr{c.es, uint16_t(c.bx() + 10)});
+    for (int i = 0; i < 16; ++i) {
+        p.fcb1[i] = m.rd8(RealAddr{f1.seg, uint16_t(f1.off + i)});
+        p.fcb2[i] = m.rd8(RealAddr{f2.seg, uint16_t(f2.off + i)});
+    }
+    if (uint16_t e = exec(c, p)) c.fail(e);
+}
+
+void register_process_services(Dos& dos) {
+    Machine& m = dos.m;
+    dos.on(0x00, [&dos](Cpu& c) { dos.terminate(c, 0, 0); });
+    dos.on(0x4C, [&dos](Cpu& c) { dos.terminate(c, c.al(), 0); });
+    dos.on(0x4D, [&dos](Cpu& c) {
+        c.set_ax(dos.return_code);
+        dos.return_code = 0;   // DOS answers the code once
+        c.ok();
+    });
+    dos.on(0x4B, [&dos, &m](Cpu& c) {
+        if (c.al() != 0x00) {
+            c.fail(err::INVALID_FUNCTION);
+            return;
+        }
+        dos.exec_service(c, m.read_asciiz(RealAddr{c.ds, c.dx()}, 260));
+    });
+    dos.on(0x50, [&dos](Cpu& c) { dos.current_psp = c.bx(); });
+    dos.on(0x51, [&dos](Cpu& c) { c.set_bx(dos.current_psp); });
+    dos.on(0x62, [&dos](Cpu& c) { c.set_bx(dos.current_psp); });
+}

@@ -1,0 +1,255 @@
+// The emulated CPU and its interrupt dispatch.
+#include "machine.h"
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+// unicorn only answers an address it can never reach with "stop here".
+constexpr uint64_t NEVER = 0x7FFFFFFF;
+
+const int kRegIds[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                       UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_SP,
+                       UC_X86_REG_CS,  UC_X86_REG_IP,  UC_X86_REG_DS,  UC_X86_REG_ES,
+                       UC_X86_REG_SS,  UC_X86_REG_FS,  UC_X86_REG_GS,  UC_X86_REG_EFLAGS};
+
+}  // namespace
+
+void Machine::check(uc_err e, const char* what) const {
+    if (e != UC_ERR_OK)
+        throw std::runtime_error(std::string("unicorn: ") + what + ": " + uc_strerror(e));
+}
+
+Machine::Machine() : ram_(layout::MEMORY_SIZE, 0), services_(TRAP_COUNT) {
+    check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "open");
+    check(uc_mem_map_ptr(uc_, 0, layout::MEMORY_SIZE, UC_PROT_ALL, ram_.data()), "map memory");
+    check(uc_hook_add(uc_, &intr_hook_, UC_HOOK_INTR, (void*)&Machine::on_interrupt, this, 1, 0),
+          "interrupt hook");
+    check(uc_hook_add(uc_, &code_hook_, UC_HOOK_CODE, (void*)&Machine::on_code, this, 1, 0),
+          "code hook");
+    // Every vector starts at its own trap site in ROM: INT FE, number, IRET.
+    for (uint16_t n = 0; n < TRAP_COUNT; ++n) {
+        RealAddr t = trap_address(n);
+        wr8(t.linear(), 0xCD);
+        wr8(t.linear() + 1, layout::TRAP_VECTOR);
+        wr8(t.linear() + 2, n < 0x100 ? 0xCF : 0xCB);   // IRET, or RETF for the far-called traps
+        wr8(t.linear() + 3, uint8_t(n));
+        if (n < 0x100) set_vector(uint8_t(n), t);
+    }
+}
+
+Machine::~Machine() {
+    if (uc_) uc_close(uc_);
+}
+
+RealAddr Machine::trap_address(uint16_t n) {
+    uint16_t off = n < 0x100 ? uint16_t(n * layout::TRAP_SIZE)
+                             : uint16_t(layout::ROM_EXTRA_TRAPS + (n - 0x100) * layout::TRAP_SIZE);
+    return {layout::ROM_SEG, off};
+}
+
+void Machine::set_service(uint16_t n, Service s) { services_.at(n) = std::move(s); }
+
+void Machine::read(uint32_t lin, void* dst, size_t n) const {
+    uint8_t* d = static_cast<uint8_t*>(dst);
+    for (size_t i = 0; i < n; ++i) d[i] = rd8(uint32_t(lin + i));
+}
+
+void Machine::write(uint32_t lin, const void* src, size_t n) {
+    const uint8_t* s = static_cast<const uint8_t*>(src);
+    for (size_t i = 0; i < n; ++i) wr8(uint32_t(lin + i), s[i]);
+}
+
+std::string Machine::read_asciiz(RealAddr a, size_t max) const {
+    std::string s;
+    for (size_t i = 0; i < max; ++i) {
+        char ch = char(rd8(RealAddr{a.seg, uint16_t(a.off + i)}));
+        if (!ch) break;
+        s += ch;
+    }
+    return s;
+}
+
+void Machine::write_asciiz(RealAddr a, const std::string& s) {
+    for (size_t i = 0; i <= s.size(); ++i)
+        wr8(RealAddr{a.seg, uint16_t(a.off + i)}, i < s.size() ? uint8_t(s[i]) : 0);
+}
+
+void Machine::code_changed(uint32_t lin, uint32_t n) {
+    if (n) uc_ctl_remove_cache(uc_, lin, uint64_t(lin) + n);
+}
+
+Cpu Machine::read_cpu() {
+    uint64_t v[16] = {};
+    void* ptrs[16];
+    for (int i = 0; i < 16; ++i) ptrs[i] = &v[i];
+    check(uc_reg_read_batch(uc_, const_cast<int*>(kRegIds), ptrs, 16), "read registers");
+    Cpu c;
+    c.eax = uint32_t(v[0]); c.ebx = uint32_t(v[1]); c.ecx = uint32_t(v[2]); c.edx = uint32_t(v[3]);
+    c.esi = uint32_t(v[4]); c.edi = uint32_t(v[5]); c.ebp = uint32_t(v[6]); c.sp = uint16_t(v[7]);
+    c.cs = uint16_t(v[8]); c.ip = uint16_t(v[9]); c.ds = uint16_t(v[10]); c.es = uint16_t(v[11]);
+    c.ss = uint16_t(v[12]); c.fs = uint16_t(v[13]); c.gs = uint16_t(v[14]);
+    c.flags = uint32_t(v[15]);
+    return c;
+}
+
+void Machine::write_cpu(const Cpu& c) {
+    uint64_t v[16] = {c.eax, c.ebx, c.ecx, c.edx, c.esi, c.edi, c.ebp, c.sp,
+                      c.cs,  c.ip,  c.ds,  c.es,  c.ss,  c.fs,  c.gs,  (c.flags & 0x3FFFD7u) | 2u};
+    void* ptrs[16];
+    for (int i = 0; i < 16; ++i) ptrs[i] = &v[i];
+    // CS before IP, so that the new IP is taken relative to the new CS.
+    check(uc_reg_write_batch(uc_, const_cast<int*>(kRegIds), ptrs, 16), "write registers");
+}
+
+void Machine::push16(Cpu& c, uint16_t v) {
+    c.sp = uint16_t(c.sp - 2);
+    wr16(RealAddr{c.ss, c.sp}, v);
+}
+
+uint16_t Machine::pop16(Cpu& c) {
+    uint16_t v = rd16(RealAddr{c.ss, c.sp});
+    c.sp = uint16_t(c.sp + 2);
+    return v;
+}
+
+void Machine::enter_interrupt(Cpu& c, uint8_t n) {
+    push16(c, uint16_t(c.flags));
+    push16(c, c.cs);
+    push16(c, c.ip);
+    c.flags &= ~(FL_IF | FL_TF);
+    RealAddr v = vector(n);
+    if (v == trap_address(n)) {
+        serve(n, c, true);
+    } else {
+        c.cs = v.seg;
+        c.ip = v.off;
+        c.transferred = true;
+    }
+}
+
+// A service runs with the caller's frame (IP, CS, FLAGS) on the stack. With
+// pop_frame it returns by taking the frame off itself; otherwise the trap
+// site's IRET does, so the results go into the frame's flags word.
+void Machine::serve(uint16_t n, Cpu& c, bool pop_frame) {
+    RealAddr frame{c.ss, c.sp};
+    uint32_t own_flags = c.flags;
+    c.flags = (c.flags & ~0xFFFFu) | rd16(RealAddr{frame.seg, uint16_t(frame.off + 4)});
+    c.transferred = false;
+    if (services_[n]) {
+        services_[n](c);
+    } else if (n == 0x21) {
+        std::fprintf(stderr, "keldo-pc: unimplemented INT 21h service AX=%04X\n%s", c.ax(),
+                     register_dump(c).c_str());
+        c.fail(1);
+    } else {
+        std::fprintf(stderr, "keldo-pc: unimplemented INT %02Xh service AX=%04X\n", n, c.ax());
+    }
+    if (c.transferred || stop_ != Stop::Running) return;
+    if (pop_frame) {
+        c.ip = pop16(c);
+        c.cs = pop16(c);
+        pop16(c);
+    } else {
+        wr16(RealAddr{frame.seg, uint16_t(frame.off + 4)}, uint16_t(c.flags));
+        c.flags = own_flags;
+    }
+}
+
+void Machine::on_interrupt(uc_engine*, uint32_t intno, void* self) {
+    static_cast<Machine*>(self)->interrupt(intno);
+}
+
+void Machine::interrupt(uint32_t intno) {
+    Cpu c = read_cpu();
+    RealAddr site{c.cs, uint16_t(c.ip - 2)};
+    if (intno == layout::TRAP_VECTOR && c.cs == layout::ROM_SEG && site.off % layout::TRAP_SIZE == 0 &&
+        site.off < layout::ROM_EXTRA_TRAPS + (TRAP_COUNT - 0x100) * layout::TRAP_SIZE) {
+        // A trap site reached by a far jump or call into it.
+        if (site.off < layout::ROM_EXTRA_TRAPS) {
+            serve(uint16_t(site.off / layout::TRAP_SIZE), c, false);
+        } else {
+            uint16_t n = uint16_t(0x100 + (site.off - layout::ROM_EXTRA_TRAPS) / layout::TRAP_SIZE);
+            c.transferred = false;
+            if (services_[n]) services_[n](c);
+        }
+    } else {
+        enter_interrupt(c, uint8_t(intno));
+    }
+    if (stop_ == Stop::Running)
+        write_cpu(c);
+    else
+        uc_emu_stop(uc_);
+}
+
+void Machine::on_code(uc_engine*, uint64_t addr, uint32_t, void* self) {
+    Machine& m = *static_cast<Machine*>(self);
+    ++m.instructions_;
+    if ((m.instructions_ & 0xFFFF) == 0 && m.tick_hook_) m.tick_hook_();
+    if (m.instruction_limit_ && m.instructions_ > m.instruction_limit_) {
+        m.stop(Stop::InstructionLimit, 4);
+        m.stop_message_ = "keldo-pc: instruction limit reached";
+        uc_emu_stop(m.uc_);
+        return;
+    }
+    uint32_t a = uint32_t(addr);
+    if (a < 0x500 || (a >= 0xA0000 && a < 0xF0000) || a >= 0x100000 ||
+        (a >= 0xF0000 + layout::ROM_DATA)) {
+        m.fault("execution outside program memory");
+        return;
+    }
+    for (uint32_t t : m.trace_jumps_) {
+        if (t == a) {
+            Cpu c = m.read_cpu();
+            c.ip = uint16_t(a - (uint32_t(c.cs) << 4));
+            std::fprintf(stderr, "keldo-pc: reached %04X:%04X\n%s", c.cs, c.ip,
+                         m.register_dump(c).c_str());
+        }
+    }
+}
+
+void Machine::stop(Stop why, int status) {
+    if (stop_ != Stop::Running) return;
+    stop_ = why;
+    exit_status_ = status;
+    if (uc_) uc_emu_stop(uc_);
+}
+
+void Machine::fault(const std::string& why) {
+    if (stop_ != Stop::Running) return;
+    Cpu c = read_cpu();
+    std::string where = symbolizer_ ? symbolizer_(c) : std::string();
+    stop_message_ = "keldo-pc: guest fault: " + why + "\n" + register_dump(c) +
+                    (where.empty() ? "" : "in function " + where + "\n");
+    stop(Stop::Fault, 2);
+}
+
+std::string Machine::register_dump(const Cpu& c) const {
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "AX=%04X BX=%04X CX=%04X DX=%04X SI=%04X DI=%04X BP=%04X SP=%04X\n"
+                  "CS=%04X DS=%04X ES=%04X SS=%04X IP=%04X FLAGS=%04X\n",
+                  c.ax(), c.bx(), c.cx(), c.dx(), c.si(), c.di(), c.bp(), c.sp, c.cs, c.ds, c.es,
+                  c.ss, c.ip, uint16_t(c.flags));
+    return buf;
+}
+
+Machine::Stop Machine::run() {
+    while (stop_ == Stop::Running) {
+        Cpu c = read_cpu();
+        uc_err e = uc_emu_start(uc_, (uint64_t(c.cs) << 4) + c.ip, NEVER, 0, 0);
+        if (stop_ != Stop::Running) break;
+        if (e != UC_ERR_OK) {
+            fault(uc_strerror(e));
+            break;
+        }
+        // unicorn returns by itself only after HLT.
+        c = read_cpu();
+        if (!(c.flags & FL_IF)) {
+            stop(Stop::Halted, 0);
+        }
+        // With interrupts enabled HLT waits for the next interrupt: the
+        // clock's, which has passed by the time it would have come.
+    }
+    return stop_;
+}

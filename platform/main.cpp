@@ -1,0 +1,110 @@
+// keldo-pc: runs a DOS program (or boots a disk image) on an emulated PC.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include "bios.h"
+#include "clock.h"
+#include "console.h"
+#include "dos.h"
+#include "drives.h"
+#include "elf_symbols.h"
+#include "machine.h"
+#include "options.h"
+
+namespace {
+
+std::string elf_beside(const std::string& host_program) {
+    size_t dot = host_program.find_last_of('.');
+    size_t slash = host_program.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return host_program + ".elf";
+    return host_program.substr(0, dot) + ".elf";
+}
+
+int run(const Options& o) {
+    Machine m;
+    Screen screen(m, o.rows);
+    Console con(m, screen);
+    Clock clock;
+    if (o.clock_given) clock.start_at(o.clock, &m.instructions_ref());
+    else clock.start_at_host_time();
+    if (!o.keys.empty() && !con.open_keys(o.keys)) {
+        std::fprintf(stderr, "keldo-pc: cannot open key file %s\n", o.keys.c_str());
+        return 1;
+    }
+    con.use_terminal_if_interactive();
+    Bios bios(m, screen, con, clock);
+    bios.init_data_area();
+    bios.install(!o.boot.empty());
+    if (o.max_instructions) m.set_instruction_limit(o.max_instructions);
+    for (const RealAddr& a : o.trace_jumps) m.trace_jump(a);
+
+    Dos dos(m, con, screen, clock);
+    std::string error;
+    if (!o.boot.empty()) {
+        if (!start_boot(m, o, error)) {
+            std::fprintf(stderr, "keldo-pc: %s\n", error.c_str());
+            return 1;
+        }
+    } else {
+        if (!configure_drives(dos, o, error)) {
+            std::fprintf(stderr, "keldo-pc: %s\n", error.c_str());
+            return 1;
+        }
+        dos.install();
+        dos.country = o.country;
+        m.set_symbolizer([&dos](const Cpu& c) {
+            auto it = dos.program_paths.find(dos.current_psp);
+            if (it == dos.program_paths.end()) return std::string();
+            uint32_t addr = (uint32_t(c.cs) << 4) + c.ip - (uint32_t(dos.current_psp) << 4);
+            std::string f = elf_function_at(elf_beside(it->second), addr);
+            return f.empty() ? f : f + " (" + elf_beside(it->second) + ")";
+        });
+        if (!dos.start_first_program(o.program, o.tail, o.env, error)) {
+            std::fprintf(stderr, "keldo-pc: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
+    Machine::Stop why = m.run();
+    con.flush();
+    if (!m.stop_message().empty()) std::fprintf(stderr, "%s\n", m.stop_message().c_str());
+    if (why == Machine::Stop::Halted && o.boot.empty()) {
+        std::fprintf(stderr, "keldo-pc: the CPU halted with interrupts disabled\n%s",
+                     m.register_dump(m.read_cpu()).c_str());
+    }
+    if (!o.screen_file.empty()) {
+        std::ofstream f(o.screen_file, std::ios::binary);
+        f << screen.dump();
+    }
+    if (o.count_instructions) std::fprintf(stderr, "instructions: %llu\n", (unsigned long long)m.instructions());
+    switch (why) {
+    case Machine::Stop::Halted: return o.boot.empty() ? 2 : 0;
+    default: return m.exit_status();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    std::string error;
+    if (!parse_options(argc, argv, o, error)) {
+        std::fprintf(stderr, "keldo-pc: %s\n%s", error.c_str(), usage_text());
+        return 1;
+    }
+    if (o.help) {
+        std::fputs(usage_text(), stdout);
+        return 0;
+    }
+    try {
+        return run(o);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "keldo-pc: %s\n", e.what());
+        return 1;
+    }
+}

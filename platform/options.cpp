@@ -1,0 +1,185 @@
+// keldo-pc's command line.
+#include "options.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include "dos.h"
+#include "drives.h"
+
+const char* usage_text() {
+    return "usage: keldo-pc [OPTIONS] PROGRAM [TAIL...]\n"
+           "       keldo-pc [OPTIONS] --boot IMAGE\n"
+           "  --drive L=DIR          drive L: is the host folder DIR (repeatable; default C: = .)\n"
+           "  --disk L=IMAGE[,fixed][,remote][,faulty]   drive L: is a raw disk image\n"
+           "  --label L=TEXT         volume label of drive L:\n"
+           "  --free L=BYTES         free space drive L: reports\n"
+           "  --cwd PATH             current drive and directory at start (default C:\\)\n"
+           "  --env NAME=VALUE       environment of the first program (repeatable)\n"
+           "  --clock YYYY-MM-DDTHH:MM:SS   DOS clock at start; then advances by instructions\n"
+           "  --country N            country code of the country information (default 1)\n"
+           "  --rows N               text rows: 25, 43 or 50\n"
+           "  --keys FILE|-          the keys typed\n"
+           "  --screen FILE          write the text screen to FILE at exit\n"
+           "  --max-instructions N   stop with status 4 after N instructions\n"
+           "  --count-instructions   print the number of instructions on stderr at exit\n"
+           "  --boot IMAGE           boot the disk image instead of running DOS\n"
+           "  --trace-jump SEG:OFF   print the registers when execution first reaches SEG:OFF\n"
+           "On a terminal, Ctrl-] leaves keldo-pc.\n";
+}
+
+namespace {
+
+bool letter_value(const std::string& arg, char& letter, std::string& value) {
+    if (arg.size() < 3 || arg[1] != '=' || !std::isalpha(uint8_t(arg[0]))) return false;
+    letter = char(std::toupper(uint8_t(arg[0])));
+    value = arg.substr(2);
+    return true;
+}
+
+bool parse_clock(const std::string& s, DateTime& t) {
+    int y, mo, d, h, mi, se;
+    char tail;
+    if (std::sscanf(s.c_str(), "%d-%d-%dT%d:%d:%d%c", &y, &mo, &d, &h, &mi, &se, &tail) != 6) return false;
+    if (!Clock::valid_date(y, mo, d) || h > 23 || mi > 59 || se > 59 || h < 0 || mi < 0 || se < 0) return false;
+    t = DateTime{y, mo, d, h, mi, se, 0, 0};
+    return true;
+}
+
+bool parse_u64(const std::string& s, uint64_t& v) {
+    if (s.empty()) return false;
+    char* end;
+    v = std::strtoull(s.c_str(), &end, 10);
+    return *end == 0;
+}
+
+}  // namespace
+
+bool parse_options(int argc, char** argv, Options& o, std::string& error) {
+    int i = 1;
+    auto value = [&](const char* name, std::string& out) {
+        if (i + 1 >= argc) {
+            error = std::string("missing value for ") + name;
+            return false;
+        }
+        out = argv[++i];
+        return true;
+    };
+    for (; i < argc; ++i) {
+        std::string a = argv[i], v;
+        if (a.size() < 2 || a[0] != '-' || a == "-") break;
+        char letter;
+        std::string rest;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            return true;
+        } else if (a == "--drive") {
+            if (!value("--drive", v)) return false;
+            if (!letter_value(v, letter, rest)) return error = "bad --drive " + v, false;
+            o.folders.push_back({letter, rest});
+        } else if (a == "--disk") {
+            if (!value("--disk", v)) return false;
+            if (!letter_value(v, letter, rest)) return error = "bad --disk " + v, false;
+            DiskOption d;
+            d.letter = letter;
+            size_t comma = rest.find(',');
+            d.image = rest.substr(0, comma);
+            while (comma != std::string::npos) {
+                size_t next = rest.find(',', comma + 1);
+                std::string flag = rest.substr(comma + 1, next == std::string::npos ? next : next - comma - 1);
+                if (flag == "fixed") d.fixed = true;
+                else if (flag == "remote") d.remote = true;
+                else if (flag == "faulty") d.faulty = true;
+                else return error = "bad --disk flag " + flag, false;
+                comma = next;
+            }
+            o.disks.push_back(d);
+        } else if (a == "--label") {
+            if (!value("--label", v)) return false;
+            if (!letter_value(v, letter, rest)) return error = "bad --label " + v, false;
+            o.labels.push_back({letter, rest});
+        } else if (a == "--free") {
+            if (!value("--free", v)) return false;
+            uint64_t n;
+            if (!letter_value(v, letter, rest) || !parse_u64(rest, n)) return error = "bad --free " + v, false;
+            o.free_space.push_back({letter, n});
+        } else if (a == "--cwd") {
+            if (!value("--cwd", o.cwd)) return false;
+        } else if (a == "--env") {
+            if (!value("--env", v)) return false;
+            if (v.find('=') == std::string::npos || v[0] == '=') return error = "bad --env " + v, false;
+            o.env.push_back(v);
+        } else if (a == "--clock") {
+            if (!value("--clock", v)) return false;
+            if (!parse_clock(v, o.clock)) return error = "bad --clock " + v, false;
+            o.clock_given = true;
+        } else if (a == "--country") {
+            uint64_t n;
+            if (!value("--country", v)) return false;
+            if (!parse_u64(v, n) || n > 0xFFFE) return error = "bad --country " + v, false;
+            o.country = uint16_t(n);
+        } else if (a == "--rows") {
+            uint64_t n;
+            if (!value("--rows", v)) return false;
+            if (!parse_u64(v, n) || (n != 25 && n != 43 && n != 50)) return error = "bad --rows " + v, false;
+            o.rows = int(n);
+        } else if (a == "--keys") {
+            if (!value("--keys", o.keys)) return false;
+        } else if (a == "--screen") {
+            if (!value("--screen", o.screen_file)) return false;
+        } else if (a == "--max-instructions") {
+            if (!value("--max-instructions", v)) return false;
+            if (!parse_u64(v, o.max_instructions)) return error = "bad --max-instructions " + v, false;
+        } else if (a == "--count-instructions") {
+            o.count_instructions = true;
+        } else if (a == "--boot") {
+            if (!value("--boot", o.boot)) return false;
+        } else if (a == "--trace-jump") {
+            if (!value("--trace-jump", v)) return false;
+            unsigned seg, off;
+            char tail;
+            if (std::sscanf(v.c_str(), "%x:%x%c", &seg, &off, &tail) != 2 || seg > 0xFFFF || off > 0xFFFF)
+                return error = "bad --trace-jump " + v, false;
+            o.trace_jumps.push_back(RealAddr{uint16_t(seg), uint16_t(off)});
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    if (o.boot.empty()) {
+        if (i >= argc) {
+            error = "no program given";
+            return false;
+        }
+        o.program = argv[i++];
+        for (; i < argc; ++i) o.tail += (o.tail.empty() ? "" : " ") + std::string(argv[i]);
+        if (o.tail.size() > 126) {
+            error = "command tail longer than 126 characters";
+            return false;
+        }
+    } else if (i < argc) {
+        error = "no program may be given with --boot";
+        return false;
+    }
+    return true;
+}
+
+bool configure_drives(Dos& dos, const Options& o, std::string& error) {
+    Drives& d = *dos.drives;
+    if (o.folders.empty() && o.disks.empty()) {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd) || !d.add_folder('C', cwd, error)) return false;
+    }
+    for (const auto& f : o.folders)
+        if (!d.add_folder(f.first, f.second, error)) return false;
+    if (!d.set_current_directory(o.cwd)) {
+        error = "bad --cwd " + o.cwd;
+        return false;
+    }
+    return true;
+}
+
+bool start_boot(Machine&, const Options&, std::string& error) {
+    error = "boot mode is not available yet";
+    return false;
+}

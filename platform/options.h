@@ -1,0 +1,45 @@
+// keldo-pc's command line.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "clock.h"
+#include "guest.h"
+
+class Dos;
+class Machine;
+
+struct DiskOption {
+    char letter = 0;
+    std::string image;
+    bool fixed = false, remote = false, faulty = false;
+};
+
+struct Options {
+    std::string program;                 // DOS path of the first program
+    std::string tail;
+    std::vector<std::pair<char, std::string>> folders;   // --drive L=DIR
+    std::vector<DiskOption> disks;       // --disk L=IMAGE[,fixed][,remote][,faulty]
+    std::vector<std::pair<char, std::string>> labels;    // --label L=TEXT
+    std::vector<std::pair<char, uint64_t>> free_space;   // --free L=BYTES
+    std::string cwd = "C:\\";
+    std::vector<std::string> env;
+    bool clock_given = false;
+    DateTime clock;
+    uint16_t country = 1;
+    int rows = 25;
+    std::string keys;
+    std::string screen_file;
+    uint64_t max_instructions = 0;
+    bool count_instructions = false;
+    std::string boot;                    // --boot IMAGE
+    std::vector<RealAddr> trace_jumps;
+    bool help = false;
+};
+
+bool parse_options(int argc, char** argv, Options& o, std::string& error);
+const char* usage_text();
+// Sets up the drives of the options (folders, disks, labels, free space, cwd).
+bool configure_drives(Dos& dos, const Options& o, std::string& error);
+// Boot mode: loads sector 0 of the image and points the CPU at it.
+bool start_boot(Machine& m, const Options& o, std::string& error);

@@ -1,0 +1,105 @@
+// DOS service wrappers over the one interrupt stub.
+#include "dos.h"
+#include "farmem.h"
+
+void initregs(Regs& r) {
+    uint8_t* p = reinterpret_cast<uint8_t*>(&r);
+    for (unsigned i = 0; i < sizeof r; ++i) p[i] = 0;
+    r.ds = r.es = own_segment();
+    r.eflags = FLAG_CARRY;
+}
+
+DosResult dos_call(Regs& r) {
+    intcall(0x21, &r, &r);
+    return {!carry(r), r.ax};
+}
+
+DosResult dos_write(uint16_t handle, const void* buf, uint16_t count) {
+    Regs r;
+    initregs(r);
+    r.ah = 0x40;
+    r.bx = handle;
+    r.cx = count;
+    r.dx = uint16_t(reinterpret_cast<uintptr_t>(buf));
+    return dos_call(r);
+}
+
+DosResult dos_read(uint16_t handle, void* buf, uint16_t count) {
+    Regs r;
+    initregs(r);
+    r.ah = 0x3f;
+    r.bx = handle;
+    r.cx = count;
+    r.dx = uint16_t(reinterpret_cast<uintptr_t>(buf));
+    return dos_call(r);
+}
+
+DosResult dos_close(uint16_t handle) {
+    Regs r;
+    initregs(r);
+    r.ah = 0x3e;
+    r.bx = handle;
+    return dos_call(r);
+}
+
+void dos_putc(char c) {
+    Regs r;
+    initregs(r);
+    r.ah = 0x02;
+    r.dl = uint8_t(c);
+    intcall(0x21, &r, nullptr);
+}
+
+void dos_print_dollar(const char* text) {
+    Regs r;
+    initregs(r);
+    r.ah = 0x09;
+    r.dx = uint16_t(reinterpret_cast<uintptr_t>(text));
+    intcall(0x21, &r, nullptr);
+}
+
+void dos_exit(uint8_t code) {
+    Regs r;
+    initregs(r);
+    r.ah = 0x4c;
+    r.al = code;
+    intcall(0x21, &r, nullptr);
+    for (;;) {}
+}
+
+uint16_t dos_current_psp() {
+    Regs r;
+    initregs(r);
+    r.ah = 0x51;
+    intcall(0x21, &r, &r);
+    return r.bx;
+}
+
+uint16_t dos_device_info(uint16_t handle, bool& ok) {
+    Regs r;
+    initregs(r);
+    r.ax = 0x4400;
+    r.bx = handle;
+    DosResult res = dos_call(r);
+    ok = res.ok;
+    return r.dx;
+}
+
+uint32_t dos_get_vector(uint8_t n) {
+    Regs r;
+    initregs(r);
+    r.ah = 0x35;
+    r.al = n;
+    intcall(0x21, &r, &r);
+    return uint32_t(r.es) << 16 | r.bx;
+}
+
+void dos_set_vector(uint8_t n, uint16_t seg, uint16_t off) {
+    Regs r;
+    initregs(r);
+    r.ah = 0x25;
+    r.al = n;
+    r.ds = seg;
+    r.dx = off;
+    intcall(0x21, &r, nullptr);
+}
