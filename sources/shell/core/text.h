@@ -1,0 +1,11 @@
+// Small text helpers used throughout the shell.
+#pragma once
+#include <stdint.h>
+
+char* copy_text(char* dst, const char* src);      // copies with the NUL; gives dst's NUL
+char* text_end(const char* s);                    // the position of s's NUL
+uint16_t text_length(const char* s);
+void append_path(char* dir, const char* name);    // dir, a backslash unless needed not, name
+uint16_t lower_text(char* s);                     // A-Z to a-z in place; gives the length
+inline char upper_char(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+inline char lower_char(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }

@@ -1,0 +1,13 @@
+// Country date layouts and the date and time texts.
+#pragma once
+#include <stdint.h>
+
+char* format_date_text(char* out);   // "www mm/dd/yyyy"; gives the NUL's position
+char* format_time_text(char* out);   // "hh:mm:ss.hh"; gives the NUL's position
+struct country_layout {
+    const char* layout;      // the whole layout text
+    const char* time_part;   // just after its first blank
+    uint16_t country;
+};
+country_layout get_country_layout();
+void date_field_order(uint16_t* day, uint16_t* month, uint16_t* year, uint16_t** order);

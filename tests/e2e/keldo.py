@@ -1,0 +1,82 @@
+"""Runs DOS programs on keldo-pc for the end-to-end tests."""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+from dataclasses import dataclass
+
+BUILD = os.environ.get("KELDO_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+BUILD = os.path.abspath(BUILD)
+KELDO_PC = os.path.join(BUILD, "keldo-pc")
+
+
+def program(name):
+    """Host path of a built DOS program (name without extension)."""
+    return os.path.join(BUILD, name + ".com")
+
+
+@dataclass
+class Run:
+    status: int
+    out: bytes          # everything written to the console, as bytes
+    err: str
+    screen: str = ""    # the --screen dump, when asked for
+
+    @property
+    def text(self):
+        return self.out.decode("latin-1")
+
+
+def keldo(args, keys=None, screen=False, timeout=60, cwd=None):
+    """Runs keldo-pc with args; keys (bytes or str) are typed."""
+    cmd = [KELDO_PC]
+    tmp = tempfile.mkdtemp(prefix="keldo-run-")
+    try:
+        if keys is not None:
+            kf = os.path.join(tmp, "keys")
+            with open(kf, "wb") as f:
+                f.write(keys.encode("latin-1") if isinstance(keys, str) else keys)
+            cmd += ["--keys", kf]
+        sf = os.path.join(tmp, "screen")
+        if screen:
+            cmd += ["--screen", sf]
+        cmd += list(args)
+        p = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout, cwd=cwd)
+        dump = ""
+        if screen and os.path.exists(sf):
+            with open(sf, encoding="latin-1") as f:
+                dump = f.read()
+        return Run(p.returncode, p.stdout, p.stderr.decode("latin-1"), dump)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+class DriveTest(unittest.TestCase):
+    """A test with a fresh host folder as drive C:, the built programs copied in."""
+
+    programs = ()   # names of built programs to copy into C:\
+
+    def setUp(self):
+        self.drive = tempfile.mkdtemp(prefix="keldo-c-")
+        self.addCleanup(shutil.rmtree, self.drive, True)
+        for name in self.programs:
+            shutil.copy(program(name), os.path.join(self.drive, name.upper() + ".COM"))
+
+    def path(self, *parts):
+        return os.path.join(self.drive, *parts)
+
+    def write(self, name, data):
+        p = self.path(*name.split("/"))
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        with open(p, "wb") as f:
+            f.write(data.encode("latin-1") if isinstance(data, str) else data)
+        return p
+
+    def read(self, name):
+        with open(self.path(*name.split("/")), "rb") as f:
+            return f.read()
+
+    def run_dos(self, prog, *tail, keys=None, options=(), screen=False, timeout=60):
+        args = ["--drive", "C=" + self.drive, *options, prog, *tail]
+        return keldo(args, keys=keys, screen=screen, timeout=timeout)
