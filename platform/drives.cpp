@@ -9,6 +9,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include "dos.h"
+#include "options.h"
+#include <unistd.h>
 
 bool Drives::add_folder(char letter, const std::string& dir, std::string& error) {
     int d = (letter | 0x20) - 'a';
@@ -149,3 +151,19 @@ uint16_t Drives::load_file(const std::string& dos_path, std::vector<uint8_t>& da
     data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     return 0;
 }
+
+bool configure_drives(Dos& dos, const Options& o, std::string& error) {
+    Drives& d = *dos.drives;
+    if (o.folders.empty() && o.disks.empty()) {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd) || !d.add_folder('C', cwd, error)) return false;
+    }
+    for (const auto& f : o.folders)
+        if (!d.add_folder(f.first, f.second, error)) return false;
+    if (!d.set_current_directory(o.cwd)) {
+        error = "bad --cwd " + o.cwd;
+        return false;
+    }
+    return true;
+}
+

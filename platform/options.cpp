@@ -164,22 +164,3 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     return true;
 }
 
-bool configure_drives(Dos& dos, const Options& o, std::string& error) {
-    Drives& d = *dos.drives;
-    if (o.folders.empty() && o.disks.empty()) {
-        char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd) || !d.add_folder('C', cwd, error)) return false;
-    }
-    for (const auto& f : o.folders)
-        if (!d.add_folder(f.first, f.second, error)) return false;
-    if (!d.set_current_directory(o.cwd)) {
-        error = "bad --cwd " + o.cwd;
-        return false;
-    }
-    return true;
-}
-
-bool start_boot(Machine&, const Options&, std::string& error) {
-    error = "boot mode is not available yet";
-    return false;
-}
