@@ -211,6 +211,7 @@ void Dos::install() {
     register_system_services(*this);
     register_file_services(*this);
     register_bios_services(*this);
+    register_disk_services(*this);
     m.set_service(0x21, [this](Cpu& c) {
         entry = c;
         if (break_check && c.ah() != 0x06 && c.ah() != 0x07 && check_ctrl_c(c)) return;

@@ -182,3 +182,6 @@ void register_handle_services(Dos& dos);
 void register_system_services(Dos& dos);
 void register_file_services(Dos& dos);
 void register_bios_services(Dos& dos);
+void register_disk_services(Dos& dos);
+
+// ---- Declarations added by the file and disk services go below. ----

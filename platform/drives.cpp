@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include "dos.h"
 #include "options.h"
+#include "disk.h"
 #include <unistd.h>
 
 bool Drives::add_folder(char letter, const std::string& dir, std::string& error) {
@@ -160,6 +161,8 @@ bool configure_drives(Dos& dos, const Options& o, std::string& error) {
     }
     for (const auto& f : o.folders)
         if (!d.add_folder(f.first, f.second, error)) return false;
+    for (const auto& disk : o.disks)
+        if (!attach_disk(dos, disk, error)) return false;
     if (!d.set_current_directory(o.cwd)) {
         error = "bad --cwd " + o.cwd;
         return false;

@@ -10,6 +10,7 @@ class Drives {
 public:
     struct Drive {
         bool mapped = false;
+        bool is_disk = false;    // a disk image drive (disk.h), not a host folder
         std::string root;        // host folder (absolute, no trailing slash)
         std::string cwd;         // DOS current directory without drive, e.g. "WORK\SUB" ("" = root)
     };
