@@ -24,5 +24,10 @@ void change_drive(token_list command);
 void not_supported(token_list args, int16_t count, char* first);
 void not_supported_yet(token_list args, int16_t count, char* first);
 
-// Keyword tables other Parts use.
-extern const uint8_t on_off_keywords[];     // "on" = 1, "off" = 0
+// The command tables, searched in this order (the aliases only in UNIX
+// alias mode), and the keyword tables other commands use.
+extern "C" const uint8_t command_table[];
+extern "C" const uint8_t unix_alias_table[];
+extern "C" const uint8_t on_off_keywords[];     // "on" = 1, "off" = 0
+extern "C" const uint8_t if_keywords[];         // "errorlevel" = 2, "exist(s)" = 3, "not" = 1
+extern "C" const uint8_t for_keywords[];        // "in" = 0, "do" = 1

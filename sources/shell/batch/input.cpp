@@ -1,0 +1,56 @@
+// Command-line input: the prompt and a line from standard input.
+#include "batch.h"
+#include "core/dos_calls.h"
+#include "core/redirect.h"
+#include "environment/environment.h"
+
+namespace {
+
+constexpr uint8_t CONSOLE_ENTRY = 1;   // the system file entry of the console
+
+// Standard input redirected from a file or pipe: one byte at a time, each
+// echoed; a line feed is dropped, a carriage return ends the line. False
+// when the input ended before any character.
+bool read_redirected_line(uint8_t* buffer) {
+    uint8_t max = buffer[0];
+    uint8_t count = 0;
+    char* text = reinterpret_cast<char*>(buffer + 2);
+    while (count < max) {
+        DosResult r = dos_read(0, text + count, 1);
+        if (!r.ok || r.value == 0) {
+            if (count == 0) return false;
+            break;
+        }
+        char c = text[count];
+        if (c == '\n') continue;
+        dos_putc(c);
+        if (c == '\r') break;
+        ++count;
+    }
+    buffer[1] = count;
+    return true;
+}
+
+}  // namespace
+
+void read_console_line(uint8_t* buffer) {
+    bool ok;
+    uint16_t info = dos_device_info(0, ok);
+    if (ok && !(info & 0x80)) {
+        if (read_redirected_line(buffer)) return;
+        put_back_std_entry(0, CONSOLE_ENTRY);   // at its end, back to the keyboard
+    }
+    dos_buffered_input(buffer);
+}
+
+uint8_t next_line(uint8_t* buffer, uint16_t handle, uint16_t) {
+    if (handle != 0) {
+        // Batch lines are not read yet: a batch file ends at once.
+        end_batch();
+        buffer[1] = 0;
+        return 0;
+    }
+    show_prompt();
+    read_console_line(buffer);
+    return buffer[1];
+}

@@ -1,0 +1,66 @@
+// The main loop's pass, the line executor, the Ctrl-C restart, the back
+// door and EXIT.
+#include "batch/batch.h"
+#include "dispatch.h"
+#include "dos_calls.h"
+#include "entries.h"
+#include "farmem.h"
+#include "output/output.h"
+#include "redirect.h"
+#include "shell.h"
+#include "tokens.h"
+
+namespace {
+
+constexpr uint8_t LINE_MAXIMUM = 128;
+
+// The private copy of a line: 255 characters and their NUL, and room for
+// the NULs that terminate_tokens puts between glued tokens, at most one per
+// entry of the list area.
+constexpr uint16_t LINE_COPY_SIZE = 256 + TOKEN_LIST_ENTRIES;
+
+}  // namespace
+
+extern "C" void main_loop_pass() {
+    backdoor_busy = 0;   // a call abandoned with its program is over
+    select_page_zero();
+    dos_set_vector(0x2E, own_segment(), offset_of(backdoor_entry));
+    line_buffer[0] = LINE_MAXIMUM;
+    if (next_line(line_buffer, batch_handle, echo_flag) == 0) return;
+    execute_line(line_buffer + 1);
+}
+
+void execute_line(const uint8_t* counted) {
+    switch_char = dos_switch_char();
+    uint8_t n = counted[0];
+    if (n == 0) return;
+    char line[LINE_COPY_SIZE];
+    for (uint16_t i = 0; i < LINE_COPY_SIZE; ++i) line[i] = i < n ? char(counted[1 + i]) : 0;
+    token_entry tokens[TOKEN_LIST_ENTRIES];
+    prepare_token_area(tokens);
+    if (tokenize_line(line, tokens, TOKEN_CAPACITY).first_empty) return;
+    if (token_text(tokens[0])[0] == ':') return;   // a label
+    execute_tokens(tokens);
+    if (echo_flag) print_newline();
+}
+
+// Ctrl-C in the shell's own process: the abandoned command's redirections
+// and every batch level end; paging goes off.
+extern "C" void ctrl_c_cleanup() {
+    paging_enabled = 0;
+    abandon_redirections();
+    while (batch_handle != 0) end_batch();
+}
+
+extern "C" void backdoor_line(uint16_t segment, uint16_t offset) {
+    uint8_t counted[256];
+    counted[0] = peek8(segment, offset);
+    far_read(counted + 1, segment, uint16_t(offset + 1), counted[0]);
+    execute_line(counted);
+}
+
+void exit_command(token_entry*, int16_t, char*) {
+    if (peek16(dos_current_psp(), 0x16) == 0) return;   // the primary shell stays
+    dos_set_vector(0x23, uint16_t(saved_ctrl_c_vector >> 16), uint16_t(saved_ctrl_c_vector));
+    dos_exit(0);
+}
