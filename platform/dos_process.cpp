@@ -38,7 +38,9 @@ uint16_t Dos::make_environment(const std::vector<uint8_t>& vars, const std::stri
     block.insert(block.end(), program.begin(), program.end());
     block.push_back(0);
     uint16_t largest;
-    uint16_t seg = mcb_alloc(uint16_t((block.size() + 15) / 16), owner, largest);
+    // Owner 0 would mark the block free; until the program's own block
+    // exists it belongs to DOS (8), so the program cannot be loaded over it.
+    uint16_t seg = mcb_alloc(uint16_t((block.size() + 15) / 16), owner ? owner : 8, largest);
     if (!seg) return 0;
     m.write(uint32_t(seg) << 4, block.data(), block.size());
     return seg;
