@@ -1,0 +1,36 @@
+// Reading kld_boot's command tail: blanks are skipped, "-" or "/" takes the
+// next character as a switch, and the first other character is the drive.
+#include "command_line.h"
+#include "farmem.h"
+
+namespace {
+constexpr uint16_t TAIL = 0x81, TAIL_END = 0x100;   // the tail ends at its CR, or here
+}
+
+CommandLine read_command_line() {
+    CommandLine cl = {0, true, false, false};
+    uint16_t seg = own_segment();
+    uint16_t at = TAIL;
+    auto next = [&]() -> uint8_t { return at < TAIL_END ? peek8(seg, at) : uint8_t('\r'); };
+    for (;;) {
+        uint8_t ch = next();
+        if (ch == '\r') break;
+        ++at;
+        if (ch == ' ' || ch == '\t') continue;
+        if (ch == '-' || ch == '/') {
+            uint8_t sw = next();
+            if (sw == '\r') break;
+            ++at;
+            if (sw == '1') cl.one_shot = true;
+            else if (sw == 's' || sw == 'S') cl.one_shot = cl.silent = true;
+            continue;
+        }
+        // The drive: its first character only, and nothing after it counts.
+        if (ch >= 'a' && ch <= 'z') cl.drive = uint8_t(ch - 'a');
+        else if (ch >= 'A' && ch <= 'Z') cl.drive = uint8_t(ch - 'A');
+        else if (ch >= '0' && ch <= '9') cl.drive = uint8_t(ch - '0');
+        else if (ch > 'z') cl.valid = false;
+        break;
+    }
+    return cl;
+}
