@@ -10,4 +10,8 @@ struct country_layout {
     uint16_t country;
 };
 country_layout get_country_layout();
+// order[0..2] receive the variables the first, second and third typed
+// number go to, by the current country's layout (or by layout's date part).
 void date_field_order(uint16_t* day, uint16_t* month, uint16_t* year, uint16_t** order);
+void date_field_order_of(const char* layout, uint16_t* day, uint16_t* month, uint16_t* year,
+                         uint16_t** order);

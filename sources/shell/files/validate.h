@@ -1,5 +1,6 @@
 // Argument and switch validation, the first step of most commands.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 #include "../core/tokens.h"
 
@@ -10,11 +11,20 @@ struct switch_entry {
     uint8_t zero[4];
 } __attribute__((packed));
 static_assert(sizeof(switch_entry) == 9, "switch table entry");
+static_assert(offsetof(switch_entry, state) == 1 && offsetof(switch_entry, value_letters) == 3 &&
+              offsetof(switch_entry, zero) == 5, "switch table entry");
 constexpr uint16_t SWITCH_GIVEN = 0x8000;
+constexpr uint16_t SWITCH_KIND_VALUES = 2;   // the entry lists value letters
+constexpr uint8_t SWITCH_TABLE_END = 0xFF;   // where the next entry's letter would be
+
+// A command's table: its entries, closed by an entry whose letter is the
+// end byte, for example
+//   switch_entry dir_switches[] = {{'p', 0, 0, {}}, {'w', 0, 0, {}}, {char(SWITCH_TABLE_END), 0, 0, {}}};
+inline bool switch_given(const switch_entry& e) { return e.state & SWITCH_GIVEN; }
 
 struct validation {
     bool ok;
-    int16_t count;
+    int16_t count;   // the arguments left, each now a NUL-terminated string
 };
 validation validate_arguments(token_list args, int16_t min_args, int16_t max_args, switch_entry* table);
 validation validate_no_arguments(token_list args);

@@ -26,9 +26,11 @@ extern const char msg_access_denied[], msg_bad_command[], msg_bad_switch[],
     msg_too_many_parameters[], msg_parameters_missing[], msg_no_path[],
     msg_invalid_argument_count[], msg_out_of_environment[], msg_error_reading[];
 
-// Fills out from fmt; every argument is a reference (a pointer). Gives back
-// out; *consumed (when given) receives the number of arguments used.
+// Fills out from fmt; every argument is a reference (a pointer), never a
+// value. Gives back out. vformat_text also gives, in *consumed (when not
+// null), the number of argument references the directives took.
 char* format_text(char* out, const char* fmt, ...);
+char* vformat_text(char* out, const char* fmt, __builtin_va_list args, uint16_t* consumed);
 
 // 32-bit arithmetic for number conversion and DIR.
 bool divide32(uint32_t& value, uint16_t divisor, uint16_t& remainder);

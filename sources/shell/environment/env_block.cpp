@@ -1,0 +1,73 @@
+// The environment block: NUL-terminated NAME=value entries, an empty entry
+// at the end, reached by segment. Every access stays below env_size, so an
+// inherited block without an end mark cannot lead a scan out of it.
+#include "environment.h"
+#include "farmem.h"
+#include "../core/shell.h"
+#include "../output/output.h"
+
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+
+// A byte of the block; past its end the block reads as NULs.
+uint8_t env_byte(uint16_t position) {
+    return position < env_size ? peek8(env_segment, position) : 0;
+}
+
+// The position just after the NUL of the entry at position.
+uint16_t next_entry(uint16_t position) {
+    while (position < env_size && peek8(env_segment, position)) ++position;
+    return position < env_size ? uint16_t(position + 1) : env_size;
+}
+
+}  // namespace
+
+env_lookup find_env_var(const char* name) {
+    uint16_t position = 0;
+    while (env_byte(position)) {
+        uint16_t i = 0;
+        for (;;) {
+            char want = upper(name[i]);
+            char have = upper(char(env_byte(uint16_t(position + i))));
+            if (!want || want != have) break;
+            ++i;
+            if (want == '=') return {true, position, i};
+        }
+        position = next_entry(position);
+    }
+    return {false, position, 0};
+}
+
+uint16_t delete_env_entry(uint16_t position) {
+    if (!env_byte(position)) return position;
+    uint16_t from = next_entry(position);
+    uint16_t to = position;
+    while (env_byte(from)) {   // copy entry by entry, each with its NUL
+        uint8_t c;
+        do {
+            c = env_byte(from++);
+            poke8(env_segment, to++, c);
+        } while (c);
+    }
+    if (to < env_size) poke8(env_segment, to, 0);
+    return to;
+}
+
+env_append append_env_text(uint16_t text_segment, const char* text, uint16_t position) {
+    uint16_t offset = uint16_t(uintptr_t(text));
+    uint32_t length = 0;
+    while (length < env_size && peek8(text_segment, uint16_t(offset + length))) ++length;
+    if (position >= env_size || length + 2 > uint32_t(env_size - position)) return {false, position};
+    for (uint16_t i = 0; i < length; ++i)
+        poke8(env_segment, uint16_t(position + i), peek8(text_segment, uint16_t(offset + i)));
+    uint16_t end = uint16_t(position + length);
+    poke8(env_segment, end, 0);
+    poke8(env_segment, uint16_t(end + 1), 0);
+    return {true, end};
+}
+
+bool report_env_full(bool ok) {
+    if (!ok) report_error(msg_out_of_environment);
+    return ok;
+}

@@ -1,0 +1,20 @@
+// CLS and VER.
+#include "output.h"
+#include "../files/validate.h"
+
+// To a file, CLS writes a form feed, which is what clears a printed page.
+void cls_command(token_list args, int16_t count, char* first) {
+    if (!stdout_is_device()) {
+        static const char form_feed = 0x0C;
+        write_stdout(&form_feed, 1);
+        return;
+    }
+    clear_screen();
+}
+
+void ver_command(token_list args, int16_t count, char* first) {
+    if (!validate_no_arguments(args).ok) return;
+    print_newline();
+    print_text(version_banner);
+    print_text(banner_notice);
+}

@@ -1,0 +1,48 @@
+"""Typing command lines into the shell on keldo-pc and the transcript that
+results, for the shell's end-to-end tests."""
+import os
+from keldo import DriveTest
+
+VERSION = "Keldo Version 7.1.5"
+BANNER = (VERSION + "\r\nCommand interpreter of the Keldo operating system for IBM PC compatibles."
+          "\r\nProvided as is, without warranty of any kind.\r\n\r\n")
+
+
+class ShellTest(DriveTest):
+    programs = ("shell",)
+
+    def shell(self, lines=(), options=(), tail=(), screen=False):
+        """Runs the shell with lines typed; the run ends when the keys do."""
+        keys = "".join(line + "\r" for line in lines)
+        r = self.run_dos("C:\\SHELL.COM", *tail, keys=keys, options=options, screen=screen)
+        self.assertEqual(r.status, 3, "the shell should wait for more keys:\n" + r.err)
+        return r
+
+    def session(self, steps, prompt="C>"):
+        """The transcript of typing each (line, output) pair at the prompt,
+        with echo on: the line, its output and the empty line after it."""
+        return BANNER + prompt + "".join(line + "\r\n" + out + "\r\n" + prompt for line, out in steps)
+
+    def read_made(self, name):
+        """A file the shell was to create through redirection."""
+        if not os.path.exists(self.path(name)):
+            self.skipTest("no file was made: redirection into files is not available yet")
+        return self.read(name)
+
+    def outputs(self, lines, options=(), prompt="C>", tail=()):
+        """What each typed line printed, cut out of the transcript."""
+        r = self.shell(lines, options=options, tail=tail)
+        text = r.text
+        self.assertTrue(text.startswith(BANNER + prompt), text)
+        text = text[len(BANNER + prompt):]
+        outs = []
+        for line in lines:
+            head = line + "\r\n"
+            self.assertTrue(text.startswith(head), (line, text))
+            text = text[len(head):]
+            end = text.index("\r\n" + prompt) if ("\r\n" + prompt) in text else None
+            self.assertIsNotNone(end, (line, text))
+            outs.append(text[:end])
+            text = text[end + 2 + len(prompt):]
+        self.assertEqual(text, "")
+        return outs

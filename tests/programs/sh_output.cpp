@@ -1,0 +1,122 @@
+// Drives the shell's output layer on its own, for what no command reaches
+// yet: the pager, the DOS error messages and the country layouts.
+//   sh_output page LINES [file] [split]   LINES numbered lines, paged
+//   sh_output errors                      report_dos_error for codes 0 to 18
+//   sh_output country                     the current country's layout
+#include "../../sources/shell/output/stdout.cpp"
+#include "../../sources/shell/output/messages.cpp"
+#include "../../sources/shell/output/format.cpp"
+#include "../../sources/shell/datetime/country.cpp"
+#include "../../sources/shell/datetime/field_order.cpp"
+
+// The pause the shell makes when a page is full.
+void pause_command(token_list, int16_t, char*) {
+    dos_print_dollar("Press any key to continue . . . $");
+    Regs r;
+    initregs(r);
+    r.ax = 0x0C01;
+    dos_call(r);
+    print_newline();
+}
+
+namespace {
+
+bool same(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// Points handle 1 at a new file PAGED.TXT; exits with 5 when it cannot.
+void output_to_file() {
+    Regs r;
+    initregs(r);
+    r.ah = 0x3C;
+    r.cx = 0;
+    r.dx = uint16_t(uintptr_t("PAGED.TXT"));
+    DosResult file = dos_call(r);
+    if (!file.ok) dos_exit(5);
+    initregs(r);
+    r.ah = 0x46;
+    r.bx = file.value;
+    r.cx = 1;
+    if (!dos_call(r).ok) dos_exit(5);
+}
+
+// All lines in one text (so the pager has to split it), or one write each.
+void page(uint16_t lines, bool split) {
+    static char text[100 * 10 + 1];
+    char* o = text;
+    for (uint16_t i = 1; i <= lines && i <= 100; ++i) {
+        uint16_t n = i;
+        format_text(o, "line %3zd\r\n", &n);
+        o += 10;
+    }
+    set_paging(true);
+    if (split) {
+        write_stdout(text, uint16_t(o - text));
+    } else {
+        for (char* p = text; p < o; p += 10) write_stdout(p, 10);
+    }
+    write_stdout("tail", 4);   // a last piece without a line feed is not counted
+    set_paging(false);
+    char buf[40];
+    format_text(buf, "|count %d\r\n", &paged_line_count);
+    print_text(buf);
+}
+
+void errors() {
+    char buf[20];
+    for (uint16_t code = 0; code <= 18; ++code) {
+        format_text(buf, "%d:", &code);
+        print_text(buf);
+        if (report_dos_error(code)) print_newline();
+    }
+}
+
+void country() {
+    country_layout c = get_country_layout();
+    uint16_t day, month, year, *order[3];
+    date_field_order(&day, &month, &year, order);
+    char names[4];
+    for (int i = 0; i < 3; ++i) names[i] = order[i] == &day ? 'd' : order[i] == &month ? 'm' : 'y';
+    names[3] = 0;
+    char buf[80];
+    format_text(buf, "%d [%s] [%s] %s\r\n", &c.country, c.layout, c.time_part, names);
+    print_text(buf);
+}
+
+}  // namespace
+
+extern "C" void dos_main() {
+    uint16_t psp = dos_current_psp();
+    uint8_t len = peek8(psp, 0x80);
+    char tail[128];
+    far_read(tail, psp, 0x81, len);
+    tail[len] = 0;
+    char* words[4] = {};
+    int n = 0;
+    for (char* p = tail; *p && n < 4;) {
+        while (*p == ' ') *p++ = 0;
+        if (!*p) break;
+        words[n++] = p;
+        while (*p && *p != ' ') ++p;
+    }
+    if (n == 0) dos_exit(1);
+    if (same(words[0], "page") && n >= 2) {
+        uint16_t lines = 0;
+        for (const char* p = words[1]; *p >= '0' && *p <= '9'; ++p) lines = uint16_t(lines * 10 + (*p - '0'));
+        bool split = false;
+        for (int i = 2; i < n; ++i) {
+            if (same(words[i], "file")) output_to_file();
+            if (same(words[i], "split")) split = true;
+        }
+        page(lines, split);
+    } else if (same(words[0], "errors")) {
+        errors();
+    } else if (same(words[0], "country")) {
+        country();
+    } else {
+        dos_exit(1);
+    }
+    dos_exit(0);
+}
