@@ -78,6 +78,15 @@ start:
         mov     si, msg_boot_ok
 .boot_done:
         call    print
+        ; The 32-bit sector count of the boot sector, as the loader left it.
+        mov     si, msg_huge
+        call    print
+        mov     ax, [es:7C22h]
+        call    print_hex
+        mov     ax, [es:7C20h]
+        call    print_hex
+        mov     si, crlf
+        call    print
         mov     al, 0
         out     0F4h, al        ; debug exit device: ends the emulator
         cli
@@ -134,6 +143,7 @@ msg_sectors_ok  db      "sectors ok", 13, 10, 0
 msg_sectors_bad db      "sectors missing", 13, 10, 0
 msg_boot_ok     db      "boot sector ok", 13, 10, 0
 msg_boot_bad    db      "boot sector missing", 13, 10, 0
+msg_huge        db      "sectors=", 0
 hex_char        db      0, 0
 saved           times 12 dw 0
 table_off       dw      0
