@@ -5,10 +5,10 @@
 #include "farmem.h"
 #include "../core/shell.h"
 #include "../output/output.h"
+#include "../core/text.h"
 
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
 
 // A byte of the block; past its end the block reads as NULs.
 uint8_t env_byte(uint16_t position) {
@@ -28,8 +28,8 @@ env_lookup find_env_var(const char* name) {
     while (env_byte(position)) {
         uint16_t i = 0;
         for (;;) {
-            char want = upper(name[i]);
-            char have = upper(char(env_byte(uint16_t(position + i))));
+            char want = upper_char(name[i]);
+            char have = upper_char(char(env_byte(uint16_t(position + i))));
             if (!want || want != have) break;
             ++i;
             if (want == '=') return {true, position, i};

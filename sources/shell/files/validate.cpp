@@ -2,10 +2,10 @@
 // joined where a command takes one, counted and NUL-terminated.
 #include "validate.h"
 #include "../output/output.h"
+#include "../core/text.h"
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 
 switch_entry* find_switch(switch_entry* table, char letter) {
     for (switch_entry* e = table; uint8_t(e->letter) != SWITCH_TABLE_END; ++e)
@@ -22,7 +22,7 @@ bool take_switches(token_list args, switch_entry* table) {
             ++t;
             continue;
         }
-        switch_entry* e = (table && t->length > 1) ? find_switch(table, lower(text[1])) : nullptr;
+        switch_entry* e = (table && t->length > 1) ? find_switch(table, lower_char(text[1])) : nullptr;
         if (!e) {
             print_text(msg_bad_switch);
             print_text(text);

@@ -2,12 +2,12 @@
 // thousands grouping, and the 32-bit arithmetic that numbers rest on.
 #include <stdarg.h>
 #include "output.h"
+#include "../core/text.h"
 
 namespace {
 
 constexpr uint8_t FMT_LONG = 1, FMT_ZERO = 2, FMT_GROUP = 4;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 
 // Digits and grouping commas of value, most significant first, into text;
 // gives the count. Ten digits and three commas at most.
@@ -60,7 +60,7 @@ char* vformat_text(char* out, const char* fmt, va_list args, uint16_t* consumed)
         uint16_t width = 0;
         char conv;
         for (;;) {
-            conv = lower(*fmt);
+            conv = lower_char(*fmt);
             if (!conv) break;
             ++fmt;
             if (conv == 'l') flags |= FMT_LONG;
