@@ -41,6 +41,13 @@ class SetTest(ShellTest):
             ("path", "Path=c:\\old\r\n"),
         ], options=env)
 
+    def test_setenv_in_unix_alias_mode(self):
+        self.check([
+            ("setenv x=1", ""),
+            ("SETENV", "KELDO=unix\r\nX=1\r\n"),
+            ("setenv x", "syntax error\r\n"),
+        ], options=("--env", "KELDO=unix"))
+
     def test_listing_follows_redirection(self):
         self.shell(["set x=1", "set > env.txt"])
         self.assertEqual(self.read_made("env.txt").decode("latin-1"), COMSPEC + "X=1\r\n")
