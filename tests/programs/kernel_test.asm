@@ -1,4 +1,3 @@
-; bin
 ; A stand-in for KELDOBIO.SYS: three sectors that report what the boot
 ; sector handed over, on the screen (BIOS teletype) and on the debug port
 ; E9h, then end the run: port F4h for a PC with a debug exit device, else

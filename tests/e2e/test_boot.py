@@ -1,0 +1,100 @@
+"""The Keldo boot sector, written by kld_boot, booted on keldo-pc: the kernel
+is loaded to 0070:0000h with the registers of the hand-off; a wrong or
+missing kernel file and a failing read give the message, wait for a key and
+restart the bootstrap."""
+import os
+import struct
+import tempfile
+import shutil
+import unittest
+from boot_disks import DISK_ERROR, expected_report, make_bootable
+from disk_images import DISKETTES, SECTOR, geometry, patch, read_sector
+from keldo import BUILD, keldo
+
+FORMATS = [(name, kb, 12) for name, kb in DISKETTES.items()] + [("40M, 16-bit count 0", 40000, 16)]
+
+
+class BootTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="keldo-boot-test-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def boot(self, image, keys=None, trace=()):
+        args = []
+        for t in trace:
+            args += ["--trace-jump", t]
+        return keldo(args + ["--boot", image], keys=keys)
+
+    def test_kernel_gets_the_hand_off(self):
+        for name, kb, fat in FORMATS:
+            with self.subTest(name):
+                img = make_bootable(os.path.join(self.dir, "boot.img"), kb, fat)
+                report, trace = expected_report(img)
+                r = self.boot(img, trace=["0000:7C00", "0070:0000"])
+                self.assertEqual((r.status, r.text), (0, report), r.err)
+                # The BIOS enters with DL = 0 at 0000:7C00h; the kernel gets the hand-off.
+                self.assertIn("reached 0000:7C00\nAX=0000 BX=0000 CX=0000 DX=0000 ", r.err)
+                self.assertIn("reached 0070:0000\n" + trace, r.err)
+
+    def test_144_diskette_values(self):
+        img = make_bootable(os.path.join(self.dir, "boot.img"), 1440)
+        report, _ = expected_report(img)
+        # Root directory at sector 19 (BX), media F0h (CH), three sectors from 33.
+        self.assertTrue(report.startswith("kernel AX=0000 BX=0013 CX=F012 "), report)
+
+    def test_boot_failures(self):
+        def wrong_order(p):
+            return make_bootable(p, 1440, files=("KELDO.SYS", "KELDOBIO.SYS"))
+
+        def other_first(p):
+            return make_bootable(p, 1440, files=("README.TXT", "KELDOBIO.SYS", "KELDO.SYS"))
+
+        def second_missing(p):
+            return make_bootable(p, 1440, files=("KELDOBIO.SYS",))
+
+        def empty(p):
+            return make_bootable(p, 1440, files=())
+
+        def kernel_beyond_disk(p):
+            # Cluster 3000: a sector CHS reaches, but the diskette has not.
+            make_bootable(p, 1440)
+            patch(p, 19 * SECTOR + 0x1A, struct.pack("<H", 3000))
+            return p
+
+        def kernel_beyond_chs(p):
+            # Cluster FFF0h: cylinder 1820, beyond what CHS addresses.
+            make_bootable(p, 1440)
+            patch(p, 19 * SECTOR + 0x1A, struct.pack("<H", 0xFFF0))
+            return p
+
+        def root_beyond_16_bit_tracks(p):
+            make_bootable(p, 1440)
+            patch(p, 0x1C, struct.pack("<I", 0x7FFF0000))   # hidden sectors
+            return p
+
+        def no_heads(p):
+            make_bootable(p, 1440)
+            patch(p, 0x1A, struct.pack("<H", 0))
+            return p
+
+        def no_sectors_per_track(p):
+            make_bootable(p, 1440)
+            patch(p, 0x18, struct.pack("<H", 0))
+            return p
+
+        cases = [wrong_order, other_first, second_missing, empty, kernel_beyond_disk,
+                 kernel_beyond_chs, root_beyond_16_bit_tracks, no_heads, no_sectors_per_track]
+        for make in cases:
+            with self.subTest(make.__name__):
+                img = make(os.path.join(self.dir, make.__name__ + ".img"))
+                r = self.boot(img, keys="x")
+                self.assertEqual((r.status, r.text), (5, DISK_ERROR), r.err)
+                self.assertIn("keldo-pc: bootstrap", r.err)
+                self.assertNotIn("fault", r.err)
+                # The message waits for a key before the bootstrap.
+                r = self.boot(img, keys="")
+                self.assertEqual((r.status, r.text), (3, DISK_ERROR), r.err)
+
+
+if __name__ == "__main__":
+    unittest.main()
