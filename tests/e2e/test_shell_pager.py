@@ -1,5 +1,6 @@
 """The shell's output layer driven on its own by sh_output.com: page-by-page
-output, the messages for DOS error codes, and the country date layouts."""
+output, the messages for DOS error codes, the country date layouts and the
+video page."""
 import unittest
 from keldo import DriveTest
 
@@ -73,6 +74,15 @@ class CountryLayoutTest(DriveTest):
                 r = self.run_dos("C:\\SH_OUTPUT.COM", "country", options=("--country", str(country)))
                 self.assertEqual(r.status, 0, r.err)
                 self.assertEqual(r.text, expected + "\r\n")
+
+
+class VideoPageTest(DriveTest):
+    programs = ("sh_output",)
+
+    def test_select_page_zero_shows_page_0_again(self):
+        r = self.run_dos("C:\\SH_OUTPUT.COM", "video")
+        self.assertEqual(r.status, 0, r.err)
+        self.assertEqual(r.text, "1 0\r\n")
 
 
 if __name__ == "__main__":

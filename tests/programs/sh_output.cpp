@@ -3,11 +3,13 @@
 //   sh_output page LINES [file] [split]   LINES numbered lines, paged
 //   sh_output errors                      report_dos_error for codes 0 to 18
 //   sh_output country                     the current country's layout
+//   sh_output video                       page 1 shown, then select_page_zero
 #include "../../sources/shell/output/stdout.cpp"
 #include "../../sources/shell/output/messages.cpp"
 #include "../../sources/shell/output/format.cpp"
 #include "../../sources/shell/datetime/country.cpp"
 #include "../../sources/shell/datetime/field_order.cpp"
+#include "../../sources/shell/output/screen.cpp"
 
 // The pause the shell makes when a page is full.
 void pause_command(token_list, int16_t, char*) {
@@ -85,6 +87,26 @@ void country() {
     print_text(buf);
 }
 
+uint16_t active_page() {
+    Regs r;
+    initregs(r);
+    r.ah = 0x0F;
+    intcall(0x10, &r, &r);
+    return r.bh;
+}
+
+void video_pages() {
+    Regs r;
+    initregs(r);
+    r.ax = 0x0501;
+    intcall(0x10, &r, &r);
+    uint16_t before = active_page();
+    select_page_zero();
+    uint16_t after = active_page();
+    char buf[20];
+    print_text(format_text(buf, "%d %d\r\n", &before, &after));
+}
+
 }  // namespace
 
 extern "C" void dos_main() {
@@ -115,6 +137,8 @@ extern "C" void dos_main() {
         errors();
     } else if (same(words[0], "country")) {
         country();
+    } else if (same(words[0], "video")) {
+        video_pages();
     } else {
         dos_exit(1);
     }
