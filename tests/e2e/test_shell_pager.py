@@ -36,6 +36,15 @@ class PagerTest(DriveTest):
                     self.assertEqual(r.status, 0, r.err)
                     self.assertEqual(r.text, expected + "tail|count %d\r\n" % counts[n])
 
+    def test_screens_without_a_usable_row_count(self):
+        # A BIOS that keeps no row count (the byte is 0) has 25 rows; a count
+        # of 2 rows still lets the pager make progress, a line per page.
+        r = self.page("30", "bda=0", keys=b"x")
+        self.assertEqual(r.text, lines(1, 24) + PAUSE + "x\r\n" + lines(25, 30) + "tail|count 7\r\n")
+        r = self.page("5", "bda=1", keys=b"abcd")
+        self.assertEqual(r.text, lines(1, 2) + "".join(
+            PAUSE + k + "\r\n" + lines(i, i) for k, i in zip("abc", (3, 4, 5))) + PAUSE + "d\r\ntail|count 1\r\n")
+
     def test_no_pause_into_a_file(self):
         r = self.page("60", "file")   # no keys: a pause would end the run
         if r.status == 5:

@@ -1,6 +1,8 @@
 // Drives the shell's output layer on its own, for what no command reaches
 // yet: the pager, the DOS error messages and the country layouts.
-//   sh_output page LINES [file] [split]   LINES numbered lines, paged
+//   sh_output page LINES [file] [split] [bda=N]
+//                                         LINES numbered lines, paged (with N
+//                                         as the BIOS's last-row byte)
 //   sh_output errors                      report_dos_error for codes 0 to 18
 //   sh_output country                     the current country's layout
 //   sh_output video                       page 1 shown, then select_page_zero
@@ -131,6 +133,7 @@ extern "C" void dos_main() {
         for (int i = 2; i < n; ++i) {
             if (same(words[i], "file")) output_to_file();
             if (same(words[i], "split")) split = true;
+            if (words[i][0] == 'b' && words[i][3] == '=') poke8(0x40, 0x84, uint8_t(words[i][4] - '0'));
         }
         page(lines, split);
     } else if (same(words[0], "errors")) {
