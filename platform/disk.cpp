@@ -35,6 +35,27 @@ void count_diskette_drives(Machine& m, DiskSet& set) {
     m.wr16(EQUIPMENT, w);
 }
 
+// A drive given several diskettes changes to the next one when a program
+// waits for a key after the one in it has been written: the user swaps
+// diskettes before answering the question that follows a write.
+void change_written_diskettes(DiskSet& set) {
+    for (auto& d : set.drives) {
+        if (!d || !d->written || d->inserted + 1 >= d->diskettes.size()) continue;
+        ++d->inserted;
+        d->written = false;
+        d->changed = true;
+    }
+}
+
+void watch_key_waits(Machine& m, std::shared_ptr<DiskSet> set) {
+    Service keyboard = m.service(0x16);
+    if (!keyboard) return;
+    m.set_service(0x16, [set, keyboard](Cpu& c) {
+        if (c.ah() == 0x00 || c.ah() == 0x10) change_written_diskettes(*set);
+        keyboard(c);
+    });
+}
+
 }  // namespace
 
 bool attach_disk(Dos& dos, const DiskOption& o, std::string& error) {
@@ -84,6 +105,7 @@ void register_disk_services(Dos& dos) {
     std::shared_ptr<DiskSet> set = disk_set(dos.m);
     install_disk_driver(dos.m, set);
     count_diskette_drives(dos.m, *set);
+    watch_key_waits(dos.m, set);
     dos.on(0x32, [&dos](Cpu& c) { drive_parameter_block(dos, c); });
     // 4408h and 4409h for disk image drives; everything else as before.
     Dos::Handler others = dos.ioctl_drive;

@@ -50,6 +50,7 @@ public:
 
     // Native services, by vector number or extra trap number.
     void set_service(uint16_t n, Service s);
+    const Service& service(uint16_t n) const { return services_.at(n); }
 
     // Guest stack, on a Cpu snapshot.
     void push16(Cpu& c, uint16_t v);
@@ -67,6 +68,9 @@ public:
     int exit_status() const { return exit_status_; }
     std::string stop_message() const { return stop_message_; }
     void fault(const std::string& why);  // a guest fault: register dump follows
+    bool stopped() const { return stop_ != Stop::Running; }
+    // A diagnostic on stderr, after the console output written so far.
+    static void diag(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     Cpu read_cpu();
     void write_cpu(const Cpu& c);
@@ -87,11 +91,15 @@ private:
     void interrupt(uint32_t intno);
     void serve(uint16_t n, Cpu& c, bool pop_frame);
     void check(uc_err e, const char* what) const;
+    void check_trace(uint32_t linear);
+    void fault_at(const std::string& why, uint32_t linear);
+    void report_fault(const std::string& why, const Cpu& c);
 
     uc_engine* uc_ = nullptr;
     std::vector<uint8_t> ram_;
     std::vector<Service> services_;
     uint64_t instructions_ = 0, instruction_limit_ = 0;
+    unsigned zero_run_ = 0;
     std::function<void()> tick_hook_;
     std::function<std::string(const Cpu&)> symbolizer_;
     std::vector<uint32_t> trace_jumps_;

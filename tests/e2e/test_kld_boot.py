@@ -161,6 +161,26 @@ class PromptTest(KldBootTest):
         self.assertEqual((r.status, r.text), (0, ERROR * 3))
 
 
+class TwoDiskettesTest(KldBootTest):
+    # --disk A= twice: the second diskette goes in while kld_boot waits for
+    # the answer after writing the first.
+    def test_each_keeps_its_own_geometry(self):
+        first, second = self.image("first.img", kb=1440), self.image("second.img", kb=720)
+        before = {first: self.contents(first), second: self.contents(second)}
+        r = self.kld_boot(disks=["A=" + first, "A=" + second], keys=" y n")
+        self.assertEqual((r.status, r.text), (0, (PRESS % "A" + ANOTHER) * 2))
+        for img in (first, second):
+            self.assert_written(img, before[img])
+        self.assertNotEqual(self.contents(first)[0x0B:0x24], self.contents(second)[0x0B:0x24])
+
+    def test_silent_one_shot_writes_only_the_first(self):
+        first, second = self.image("first.img"), self.image("second.img", kb=360)
+        before = self.contents(second)
+        r = self.kld_boot("/s", disks=["A=" + first, "A=" + second])
+        self.assertEqual((r.status, r.text), (0, UPDATED))
+        self.assertEqual(self.contents(second), before)
+
+
 class FailureTest(KldBootTest):
     def test_unusable_disks(self):
         # A failing driver, a disk without a FAT volume, 1024-byte sectors.
