@@ -14,6 +14,29 @@ from keldo import BUILD, keldo
 FORMATS = [(name, kb, 12) for name, kb in DISKETTES.items()] + [("40M, 16-bit count 0", 40000, 16)]
 
 
+class LayoutTest(unittest.TestCase):
+    def test_sector_layout(self):
+        with open(os.path.join(BUILD, "boot_sector.bin"), "rb") as f:
+            s = f.read()
+        self.assertEqual(len(s), 512)
+        fields = [(0x00, b"\xEB\x3C\x90"), (0x03, b"Keldo6.0"), (0x0B, bytes(25)), (0x24, b"\x00\x00\x29"),
+                  (0x27, bytes(4)), (0x2B, b" " * 11), (0x36, b"FAT12   "),
+                  (0x17A, b"KELDOBIOSYS"), (0x185, b"KELDO   SYS"),
+                  (0x190, b"Not an Keldo system disk or disk error\r\nPress any key to continue...\r\n\x00"),
+                  (0x1D7, bytes(0x1FE - 0x1D7)), (0x1FE, b"\x55\xAA")]
+        for offset, data in fields:
+            with self.subTest(offset=hex(offset)):
+                self.assertEqual(s[offset:offset + len(data)], data)
+
+    def test_kld_boot_carries_it_at_7c00(self):
+        with open(os.path.join(BUILD, "boot_sector.bin"), "rb") as f:
+            sector = f.read()
+        with open(os.path.join(BUILD, "kld_boot.com"), "rb") as f:
+            com = f.read()
+        # A .COM is loaded at offset 100h of its segment.
+        self.assertEqual(com[0x7C00 - 0x100:0x7E00 - 0x100], sector)
+
+
 class BootTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="keldo-boot-test-")
