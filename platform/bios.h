@@ -15,3 +15,6 @@ struct Bios {
     Console& con;
     Clock& clock;
 };
+
+// The tick count at 0040:006Ch (and the midnight flag) from the clock.
+void bios_update_ticks(Machine& m, Clock& clock);

@@ -1,6 +1,8 @@
 // Keyboard input, console output and the text screen.
 #include "console.h"
+#include <algorithm>
 #include <cstring>
+#include <csignal>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,30 +15,43 @@ constexpr uint8_t HOST_EXIT_KEY = 0x1D;   // Ctrl-]
 // ---- screen ---------------------------------------------------------------
 
 Screen::Screen(Machine& m, int rows) : m_(m), rows_(rows) {
-    for (int p = 0; p < 8; ++p)
+    for (int p = 0; p < pages(); ++p)
         for (int r = 0; r < rows_; ++r)
             for (int c = 0; c < COLS; ++c) write_cell(p, r, c, ' ', 0x07);
 }
 
+uint32_t Screen::page_size() const { return uint32_t(((rows_ * COLS * 2) + 0xFFF) & ~0xFFF); }
+
+// The pages that fit into the 32 KB of colour text memory.
+int Screen::pages() const { return int(0x8000 / page_size()); }
+
 uint32_t Screen::cell(int page, int row, int col) const {
-    uint32_t page_size = uint32_t(((rows_ * COLS * 2) + 0xFFF) & ~0xFFF);
-    return (uint32_t(layout::VIDEO_SEG) << 4) + page * page_size + uint32_t(row * COLS + col) * 2;
+    return (uint32_t(layout::VIDEO_SEG) << 4) + page * page_size() + uint32_t(row * COLS + col) * 2;
+}
+
+bool Screen::inside(int page, int row, int col) const {
+    return page >= 0 && page < pages() && row >= 0 && row < rows_ && col >= 0 && col < COLS;
 }
 
 void Screen::write_cell(int page, int row, int col, uint8_t ch, uint8_t attr) {
+    if (!inside(page, row, col)) return;
     m_.wr8(cell(page, row, col), ch);
     m_.wr8(cell(page, row, col) + 1, attr);
 }
 
-uint16_t Screen::read_cell(int page, int row, int col) const { return m_.rd16(cell(page, row, col)); }
+uint16_t Screen::read_cell(int page, int row, int col) const {
+    return inside(page, row, col) ? m_.rd16(cell(page, row, col)) : uint16_t(0x0720);
+}
 
-int Screen::cursor_row(int page) const { return m_.rd8(BDA + 0x51 + page * 2); }
-int Screen::cursor_col(int page) const { return m_.rd8(BDA + 0x50 + page * 2); }
+int Screen::cursor_row(int page) const { return m_.rd8(BDA + 0x51 + (page & 7) * 2); }
+int Screen::cursor_col(int page) const { return m_.rd8(BDA + 0x50 + (page & 7) * 2); }
 int Screen::active_page() const { return m_.rd8(BDA + 0x62); }
-void Screen::set_active_page(int page) {
-    m_.wr8(BDA + 0x62, uint8_t(page & 7));
-    uint32_t page_size = uint32_t(((rows_ * COLS * 2) + 0xFFF) & ~0xFFF);
-    m_.wr16(BDA + 0x4E, uint16_t((page & 7) * page_size));
+
+bool Screen::set_active_page(int page) {
+    if (page < 0 || page >= pages()) return false;
+    m_.wr8(BDA + 0x62, uint8_t(page));
+    m_.wr16(BDA + 0x4E, uint16_t(page * page_size()));
+    return true;
 }
 
 void Screen::set_cursor(int page, int row, int col) {
@@ -44,39 +59,36 @@ void Screen::set_cursor(int page, int row, int col) {
     m_.wr8(BDA + 0x51 + (page & 7) * 2, uint8_t(row));
 }
 
-void Screen::scroll_up(int lines, uint8_t attr, int top, int left, int bottom, int right) {
+void Screen::scroll(int lines, uint8_t attr, int top, int left, int bottom, int right, int page, bool up) {
     bottom = std::min(bottom, rows_ - 1);
     right = std::min(right, COLS - 1);
     if (top > bottom || left > right) return;
-    int page = active_page();
     int height = bottom - top + 1;
-    if (lines == 0 || lines > height) lines = height;
-    for (int r = top; r <= bottom; ++r)
+    if (lines == 0 || lines > height) lines = height;   // 0: blank the window
+    for (int i = 0; i < height; ++i) {
+        int r = up ? top + i : bottom - i;
+        int src = up ? r + lines : r - lines;
+        bool from_window = up ? src <= bottom : src >= top;
         for (int c = left; c <= right; ++c) {
-            int src = r + lines;
-            uint16_t v = src <= bottom ? read_cell(page, src, c) : uint16_t(attr << 8 | ' ');
+            uint16_t v = from_window ? read_cell(page, src, c) : uint16_t(attr << 8 | ' ');
             write_cell(page, r, c, uint8_t(v), uint8_t(v >> 8));
         }
+    }
+}
+
+void Screen::scroll_up(int lines, uint8_t attr, int top, int left, int bottom, int right) {
+    scroll(lines, attr, top, left, bottom, right, active_page(), true);
 }
 
 void Screen::scroll_down(int lines, uint8_t attr, int top, int left, int bottom, int right) {
-    bottom = std::min(bottom, rows_ - 1);
-    right = std::min(right, COLS - 1);
-    if (top > bottom || left > right) return;
-    int page = active_page();
-    int height = bottom - top + 1;
-    if (lines == 0 || lines > height) lines = height;
-    for (int r = bottom; r >= top; --r)
-        for (int c = left; c <= right; ++c) {
-            int src = r - lines;
-            uint16_t v = src >= top ? read_cell(page, src, c) : uint16_t(attr << 8 | ' ');
-            write_cell(page, r, c, uint8_t(v), uint8_t(v >> 8));
-        }
+    scroll(lines, attr, top, left, bottom, right, active_page(), false);
 }
 
+// Teletype output on the active page: CR, LF, BS and BEL act, anything else
+// is written with the attribute already in its cell.
 void Screen::put(uint8_t ch) {
     int page = active_page();
-    int row = cursor_row(page), col = cursor_col(page);
+    int row = std::min(cursor_row(page), rows_ - 1), col = std::min(cursor_col(page), COLS - 1);
     switch (ch) {
     case '\r': col = 0; break;
     case '\n': ++row; break;
@@ -85,11 +97,14 @@ void Screen::put(uint8_t ch) {
     default: {
         uint8_t attr = uint8_t(read_cell(page, row, col) >> 8);
         write_cell(page, row, col, ch, attr ? attr : 0x07);
-        if (++col >= COLS) { col = 0; ++row; }
+        if (++col >= COLS) {
+            col = 0;
+            ++row;
+        }
     }
     }
     if (row >= rows_) {
-        scroll_up(1, 0x07, 0, 0, rows_ - 1, COLS - 1);
+        scroll(1, 0x07, 0, 0, rows_ - 1, COLS - 1, page, true);
         row = rows_ - 1;
     }
     set_cursor(page, row, col);
@@ -111,12 +126,33 @@ std::string Screen::dump() const {
     return out;
 }
 
+namespace {
+
+// The terminal's settings at start, put back at exit and on a fatal signal.
+termios g_saved_termios;
+bool g_termios_saved = false;
+
+void restore_terminal() {
+    if (g_termios_saved) tcsetattr(0, TCSANOW, &g_saved_termios);
+}
+
+void restore_and_die(int sig) {
+    restore_terminal();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+}  // namespace
+
 // ---- console --------------------------------------------------------------
 
 Console::Console(Machine& m, Screen& s) : m_(m), screen_(s) {}
 
 Console::~Console() {
-    if (saved_termios_) tcsetattr(0, TCSANOW, reinterpret_cast<termios*>(termios_));
+    if (raw_terminal_) {
+        std::fflush(stdout);
+        restore_terminal();
+    }
     if (keys_ && keys_ != stdin) std::fclose(keys_);
 }
 
@@ -132,16 +168,12 @@ bool Console::open_keys(const std::string& path) {
 void Console::use_terminal_if_interactive() {
     if (keys_) return;
     keys_ = stdin;
-    if (!isatty(0)) return;
-    static_assert(sizeof(termios) <= sizeof termios_, "termios buffer");
-    termios* saved = reinterpret_cast<termios*>(termios_);
-    if (tcgetattr(0, saved) != 0) return;
-    saved_termios_ = true;
-    termios raw = *saved;
-    cfmakeraw(&raw);
-    raw.c_oflag |= OPOST;   // keep output processing off? DOS sends CR LF itself
-    raw.c_oflag &= ~OPOST;
+    if (!isatty(0) || tcgetattr(0, &g_saved_termios) != 0) return;
+    g_termios_saved = true;
+    termios raw = g_saved_termios;
+    cfmakeraw(&raw);   // Ctrl-C is a key for DOS; the programs send CR LF themselves
     tcsetattr(0, TCSANOW, &raw);
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) signal(sig, restore_and_die);
     raw_terminal_ = true;
 }
 
@@ -158,12 +190,28 @@ void Console::terminal_cursor(int row, int col) {
     if (raw_terminal_) std::fprintf(stdout, "\x1b[%d;%dH", row + 1, col + 1);
 }
 
-int Console::read_source_byte(bool wait) {
+// Rows the BIOS changed without teletype output, drawn again on the terminal.
+void Console::terminal_redraw(int top, int bottom) {
+    if (!raw_terminal_) return;
+    int page = screen_.active_page();
+    for (int r = std::max(top, 0); r <= std::min(bottom, screen_.rows() - 1); ++r) {
+        std::string line;
+        for (int c = 0; c < Screen::COLS; ++c) {
+            uint8_t ch = uint8_t(screen_.read_cell(page, r, c));
+            line += ch < 0x20 ? ' ' : char(ch);
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        std::fprintf(stdout, "\x1b[%d;1H%s\x1b[K", r + 1, line.c_str());
+    }
+    terminal_cursor(screen_.cursor_row(page), screen_.cursor_col(page));
+}
+
+int Console::read_source_byte(int wait_ms) {
     if (!keys_) return -1;
     if (raw_terminal_) {
         std::fflush(stdout);
         pollfd p{0, POLLIN, 0};
-        if (poll(&p, 1, wait ? -1 : 0) <= 0) return -2;   // nothing typed yet
+        if (poll(&p, 1, wait_ms) <= 0) return -2;   // nothing typed yet
         unsigned char b;
         if (::read(0, &b, 1) != 1) return -1;
         return b;
@@ -172,17 +220,67 @@ int Console::read_source_byte(bool wait) {
     return b == EOF ? -1 : b;
 }
 
-bool Console::fetch_key() {
+namespace {
+
+// The keys a terminal sends as escape sequences: "ESC [ x", "ESC O x" or
+// "ESC [ n ~", and the PC scan codes they stand for.
+struct EscapeKey {
+    const char* sequence;   // after the ESC
+    uint8_t scan;
+};
+constexpr EscapeKey kEscapeKeys[] = {
+    {"[A", 0x48}, {"[B", 0x50}, {"[C", 0x4D}, {"[D", 0x4B}, {"[H", 0x47}, {"[F", 0x4F},
+    {"OH", 0x47}, {"OF", 0x4F}, {"[1~", 0x47}, {"[2~", 0x52}, {"[3~", 0x53}, {"[4~", 0x4F},
+    {"[5~", 0x49}, {"[6~", 0x51}, {"OP", 0x3B}, {"OQ", 0x3C}, {"OR", 0x3D}, {"OS", 0x3E},
+    {"[15~", 0x3F}, {"[17~", 0x40}, {"[18~", 0x41}, {"[19~", 0x42}, {"[20~", 0x43}, {"[21~", 0x44},
+};
+
+}  // namespace
+
+// Turns a terminal's escape sequence into an extended key; a lone Escape,
+// or a sequence it does not know, stays the bytes it is.
+void Console::terminal_escape() {
+    std::string seq;
     for (;;) {
-        int b = read_source_byte(true);
-        if (b == -2) return false;
+        int b = read_source_byte(30);
+        if (b < 0) break;
+        seq += char(b);
+        bool prefix = false;
+        for (const EscapeKey& k : kEscapeKeys) {
+            if (seq == k.sequence) {
+                pending_.push_back(uint16_t(k.scan << 8));
+                return;
+            }
+            if (std::string(k.sequence).compare(0, seq.size(), seq) == 0) prefix = true;
+        }
+        if (!prefix) break;
+    }
+    pending_.push_back(key_for_ascii(27));
+    for (char ch : seq) pending_.push_back(key_for_ascii(uint8_t(ch)));
+}
+
+// One byte of the source into the pending keys. wait_ms: how long to wait
+// for a typed key at a terminal (-1: until one comes).
+bool Console::fetch_key(int wait_ms) {
+    for (;;) {
+        int b = read_source_byte(wait_ms);
         if (b < 0) return false;
-        if (raw_terminal_ && b == HOST_EXIT_KEY) {
-            m_.stop(Machine::Stop::Exit, 0);
-            return false;
+        if (raw_terminal_) {
+            if (b == HOST_EXIT_KEY) {
+                m_.stop(Machine::Stop::Exit, 0);
+                return false;
+            }
+            if (b == 0x7F) b = 8;   // the terminal's Backspace
+            if (b == 27) {
+                terminal_escape();
+                return true;
+            }
         }
         // CR, LF, or CR LF together is one Enter.
-        if (b == '\n' && last_was_cr_) { last_was_cr_ = 0; continue; }
+        if (b == '\n' && last_was_cr_) {
+            last_was_cr_ = false;
+            continue;
+        }
         last_was_cr_ = b == '\r';
         if (b == '\n') b = '\r';
         pending_.push_back(key_for_ascii(uint8_t(b)));
@@ -190,32 +288,42 @@ bool Console::fetch_key() {
     }
 }
 
+// At a terminal keys come when they are typed: everything typed so far
+// waits in the pending keys, as in the BIOS keyboard buffer.
+void Console::drain_terminal() {
+    while (raw_terminal_ && pending_.size() < 16 && fetch_key(0)) {}
+}
+
 bool Console::key_pending() {
+    drain_terminal();
     if (!pending_.empty()) return true;
-    if (raw_terminal_) {
-        int b = read_source_byte(false);
-        if (b < 0) return false;
-        if (b == HOST_EXIT_KEY) { m_.stop(Machine::Stop::Exit, 0); return false; }
-        if (b == '\n') b = '\r';
-        pending_.push_back(key_for_ascii(uint8_t(b)));
-        return true;
-    }
-    return fetch_key();
+    if (raw_terminal_ || fetch_key(0)) return !pending_.empty();
+    // The keys have run out: a program that only polls would wait forever.
+    if (++empty_polls_ >= POLLS_AT_END && !m_.stopped()) give_up();
+    return false;
+}
+
+void Console::give_up() {
+    if (out_of_keys_ || m_.stopped()) return;
+    out_of_keys_ = true;
+    Machine::diag("keldo-pc: out of keys\n");
+    m_.stop(Machine::Stop::OutOfKeys, 3);
 }
 
 uint16_t Console::wait_key() {
-    if (pending_.empty() && !fetch_key()) {
-        if (m_.exit_status() == 0 && !out_of_keys_) {
-            out_of_keys_ = true;
-            std::fflush(stdout);
-            std::fprintf(stderr, "keldo-pc: out of keys\n");
-            m_.stop(Machine::Stop::OutOfKeys, 3);
-        }
+    if (pending_.empty() && !fetch_key(-1)) {
+        give_up();
         return 0;
     }
     uint16_t k = pending_.front();
     pending_.pop_front();
     return k;
+}
+
+bool Console::store_key(uint16_t key) {
+    if (pending_.size() >= 16) return false;
+    pending_.push_back(key);
+    return true;
 }
 
 bool Console::peek_pending(uint16_t& key) const {
@@ -225,9 +333,10 @@ bool Console::peek_pending(uint16_t& key) const {
 }
 
 bool Console::take_pending_ctrl_c() {
+    drain_terminal();
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
         if ((*it & 0xFF) == 3) {
-            pending_.erase(pending_.begin(), it + 1);
+            pending_.erase(pending_.begin(), it + 1);   // with the keys typed before it
             return true;
         }
     }

@@ -9,8 +9,10 @@ namespace {
 // CON: reads a line at a time with editing and echo, writes to the console.
 class ConsoleDevice : public FileObject {
 public:
+    // The high byte is that of the driver's attribute word (character device).
     uint16_t device_info() const override {
-        return devinfo::DEVICE | devinfo::STDIN | devinfo::STDOUT | devinfo::SPECIAL | devinfo::NOT_EOF;
+        return 0x8000 | devinfo::DEVICE | devinfo::STDIN | devinfo::STDOUT | devinfo::SPECIAL |
+               devinfo::NOT_EOF;
     }
     IoResult read(Dos& dos, Cpu& c, uint32_t, uint8_t* buf, uint32_t n) override {
         IoResult r;
@@ -50,7 +52,7 @@ private:
 class NulDevice : public FileObject {
 public:
     explicit NulDevice(std::string name) : name_(std::move(name)) {}
-    uint16_t device_info() const override { return devinfo::DEVICE | devinfo::NUL; }
+    uint16_t device_info() const override { return 0x8000 | devinfo::DEVICE | devinfo::NUL; }
     IoResult read(Dos&, Cpu&, uint32_t, uint8_t*, uint32_t) override { return {}; }
     IoResult write(Dos&, Cpu&, uint32_t, const uint8_t*, uint32_t n) override {
         IoResult r;
@@ -138,6 +140,10 @@ void Dos::sft_sync(uint16_t index) {
     m.wr16(a + 0x02, e.open_mode);
     m.wr8(a + 0x04, e.file->attributes());
     m.wr16(a + 0x05, e.file->device_info());
+    if (e.file == console_device) {
+        RealAddr at = sft_address(index);
+        m.wrfar({at.seg, uint16_t(at.off + 0x07)}, {layout::DOS_SEG, dosdata::CON_HEADER});
+    }
     m.wr16(a + 0x0B, e.file->start_cluster());
     m.wr16(a + 0x0D, e.file->time_word());
     m.wr16(a + 0x0F, e.file->date_word());
@@ -209,17 +215,20 @@ void Dos::install() {
     register_process_services(*this);
     register_handle_services(*this);
     register_system_services(*this);
+    register_country_services(*this);
     register_file_services(*this);
     register_bios_services(*this);
     register_disk_services(*this);
     m.set_service(0x21, [this](Cpu& c) {
         entry = c;
-        if (break_check && c.ah() != 0x06 && c.ah() != 0x07 && check_ctrl_c(c)) return;
+        // With BREAK ON every call checks for Ctrl-C; the character
+        // services up to 0Ch follow their own rules.
+        if (break_check && c.ah() > 0x0C && check_ctrl_c(c)) return;
         if (int21[c.ah()]) {
             int21[c.ah()](c);
         } else {
-            std::fprintf(stderr, "keldo-pc: unimplemented INT 21h service AX=%04X\n%s", c.ax(),
-                         m.register_dump(c).c_str());
+            Machine::diag("keldo-pc: unimplemented INT 21h service AX=%04X\n%s", c.ax(),
+                          m.register_dump(c).c_str());
             c.fail(err::INVALID_FUNCTION);
         }
     });

@@ -83,7 +83,10 @@ constexpr uint16_t SFT_FIRST_COUNT = 5;
 constexpr uint16_t SFT_SECOND = 0x0400;      // second block
 constexpr uint16_t SFT_SECOND_COUNT = 95;
 constexpr uint16_t DPB_AREA = 0x2000;        // drive parameter blocks, 0x40 each
-constexpr uint16_t SWAP_AREA = 0x2800;       // scratch for services
+constexpr uint16_t SWAP_AREA = 0x2800;       // scratch for services, up to the memory arena
+constexpr uint16_t SWAP_AREA_SIZE = 0x1000;
+static_assert(layout::DOS_SEG + (SWAP_AREA + SWAP_AREA_SIZE) / 16 <= layout::FIRST_MCB,
+              "DOS data overlaps the memory arena");
 }
 
 class Dos {
@@ -103,6 +106,7 @@ public:
     void on(uint8_t ah, Handler h) { int21[ah] = std::move(h); }
 
     // Processes and memory.
+    static constexpr uint16_t VERSION = 0x0A07;   // 7.10, as 30h gives it (AL major, AH minor)
     uint16_t current_psp = 0;
     uint16_t root_psp = 0;
     RealAddr dta{0, 0x80};
@@ -112,7 +116,9 @@ public:
     uint16_t country = 1;
 
     // Memory control blocks.
+    uint8_t alloc_strategy = 0;        // 0 first fit, 1 best fit, 2 last fit
     uint16_t mcb_alloc(uint16_t paragraphs, uint16_t owner, uint16_t& largest);   // 0: none
+    uint16_t mcb_largest();                                                      // largest free block
     uint16_t mcb_free(uint16_t segment);                                         // 0 or error
     uint16_t mcb_resize(uint16_t segment, uint16_t paragraphs, uint16_t& largest);
     void mcb_free_owned_by(uint16_t owner);
@@ -135,12 +141,31 @@ public:
 
     // Console services shared with the CON device.
     // Reads a line with editing and echo into text (at most max-1 characters
-    // before the Enter). False when a Ctrl-C took over.
-    bool read_line(Cpu& c, std::string& text, unsigned max);
-    bool console_out(Cpu& c, uint8_t ch);      // false when a Ctrl-C took over
+    // before the Enter). Echo goes to the console, or with echo_stdout to
+    // standard output. False when a Ctrl-C took over or the run ended.
+    bool read_line(Cpu& c, std::string& text, unsigned max, bool echo_stdout = false);
+    bool console_out(Cpu& c, uint8_t ch);      // Ctrl-C check, then console_put; false: Ctrl-C took over
+    void console_put(uint8_t ch);              // to the console, tabs expanded
     bool check_ctrl_c(Cpu& c);                 // true when a Ctrl-C took over
     void ctrl_c(Cpu& c);                       // "^C", then INT 23h for the caller
     Cpu entry;                                 // registers at the INT 21h call being served
+    unsigned column = 0;                       // console output column, for tabs and editing
+    // Standard input and output as the character services use them (handles
+    // 0 and 1 of the current process: the keyboard and the console, or
+    // whatever they were redirected to).
+    int stdin_char(Cpu& c, bool check);        // -1: Ctrl-C took over or the run ended
+    bool stdout_char(Cpu& c, uint8_t ch, bool check, bool cooked = true);
+    bool stdin_is_console() const;
+    // The keyboard, an extended key as 00h and then (scan set) its scan code.
+    uint8_t next_key(bool& scan);
+    int extended_scan = -1;                    // second half of an extended key
+
+    // Where a program's INT 23h handler returns: the stack position of the
+    // interrupted INT 21h call, so that IRET and RETF can be told apart.
+    struct CtrlCReturn {
+        uint16_t ss, sp, psp;
+    };
+    std::vector<CtrlCReturn> ctrl_c_returns;
 
     // Programs.
     struct ExecParams {
@@ -152,7 +177,9 @@ public:
     uint16_t exec(Cpu& c, const ExecParams& p);          // 0 or error; on success c runs the child
     // 4B00h and 714Bh: DS:DX path (given), ES:BX parameter block.
     void exec_service(Cpu& c, const std::string& path);
-    void terminate(Cpu& c, uint8_t code, uint8_t type);  // c continues in the parent
+    // Ends the current program (type 0 normal, 1 Ctrl-C, 3 resident with
+    // keep_paragraphs kept); c continues in the parent.
+    void terminate(Cpu& c, uint8_t code, uint8_t type, int keep_paragraphs = -1);
     uint16_t make_environment(const std::vector<uint8_t>& vars, const std::string& program,
                               uint16_t owner);
     // Starts the first program (no parent) with the given environment entries.
@@ -160,6 +187,10 @@ public:
                              const std::vector<std::string>& env, std::string& error);
     std::function<std::string(uint16_t cs)> program_elf_for;   // for fault reports
     std::map<uint16_t, std::string> program_paths;             // host path by PSP
+
+    // 29h: parses a file name at text into an unopened control block; text
+    // moves past the name. AL's answer: 0, 1 (wildcards) or FFh (bad drive).
+    uint8_t parse_fcb_name(RealAddr& text, RealAddr fcb, uint8_t options);
 
     // IOCTL subfunctions beyond the handle ones (4408h, 4409h...), by the drive services.
     Handler ioctl_drive;
@@ -169,7 +200,10 @@ public:
     void install();   // all services
 
 private:
-    struct Saved { Cpu regs; };
+    struct Saved {
+        Cpu regs;          // at the EXEC call
+        RealAddr dta;
+    };
     std::map<uint16_t, Saved> parents_;   // the parent's registers by child PSP
     void init_data();
 };
@@ -180,6 +214,7 @@ void register_memory_services(Dos& dos);
 void register_process_services(Dos& dos);
 void register_handle_services(Dos& dos);
 void register_system_services(Dos& dos);
+void register_country_services(Dos& dos);
 void register_file_services(Dos& dos);
 void register_bios_services(Dos& dos);
 void register_disk_services(Dos& dos);

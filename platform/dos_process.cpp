@@ -1,21 +1,25 @@
 // Programs: loading .COM and .EXE files, the program segment prefix,
 // EXEC, termination and return codes.
-#include "dos.h"
 #include <algorithm>
 #include <cstdio>
+#include "dos.h"
 #include "drives.h"
 
 namespace {
 
-struct ExeHeader {
+// The fixed part of an .EXE header, as it lies at the start of the file.
+struct __attribute__((packed)) ExeHeader {
+    uint8_t signature[2];
     uint16_t last_page, pages, relocations, header_paragraphs, min_alloc, max_alloc;
-    uint16_t ss, sp, checksum, ip, cs, relocation_offset;
+    uint16_t ss, sp, checksum, ip, cs, relocation_offset, overlay;
 };
+static_assert(sizeof(ExeHeader) == 28, "EXE header size");
+static_assert(offsetof(ExeHeader, ss) == 0x0E && offsetof(ExeHeader, relocation_offset) == 0x18,
+              "EXE header layout");
 
 bool parse_exe(const std::vector<uint8_t>& d, ExeHeader& h) {
-    if (d.size() < 28 || !((d[0] == 'M' && d[1] == 'Z') || (d[0] == 'Z' && d[1] == 'M'))) return false;
-    auto w = [&](size_t o) { return uint16_t(d[o] | d[o + 1] << 8); };
-    h = {w(2), w(4), w(6), w(8), w(10), w(12), w(14), w(16), w(18), w(20), w(22), w(24)};
+    if (d.size() < sizeof h || !((d[0] == 'M' && d[1] == 'Z') || (d[0] == 'Z' && d[1] == 'M'))) return false;
+    std::copy(d.begin(), d.begin() + sizeof h, reinterpret_cast<uint8_t*>(&h));
     return true;
 }
 
@@ -28,12 +32,34 @@ std::string base_name(const std::string& full) {
     return name;
 }
 
+// An environment block's strings up to and including the empty one that
+// ends them (an empty environment is two zero bytes). 0 or an error.
+constexpr uint32_t MAX_ENVIRONMENT = 0x8000;
+uint16_t environment_vars(Machine& m, uint16_t seg, std::vector<uint8_t>& out) {
+    out.clear();
+    if (!seg) {
+        out.assign(2, 0);
+        return 0;
+    }
+    uint32_t base = uint32_t(seg) << 4;
+    if (m.rd8(base) == 0) {
+        out.assign(2, 0);
+        return 0;
+    }
+    for (uint32_t i = 0; i < MAX_ENVIRONMENT; ++i) {
+        uint8_t b = m.rd8(base + i);
+        out.push_back(b);
+        if (b == 0 && out.size() >= 2 && out[out.size() - 2] == 0) return 0;
+    }
+    return err::BAD_ENVIRONMENT;
+}
+
 }  // namespace
 
 uint16_t Dos::make_environment(const std::vector<uint8_t>& vars, const std::string& program, uint16_t owner) {
     std::vector<uint8_t> block = vars;
     if (block.size() < 2) block.assign(2, 0);   // empty: the two zero bytes
-    block.push_back(1);
+    block.push_back(1);                         // one string follows: the program's path
     block.push_back(0);
     block.insert(block.end(), program.begin(), program.end());
     block.push_back(0);
@@ -46,24 +72,9 @@ uint16_t Dos::make_environment(const std::vector<uint8_t>& vars, const std::stri
     return seg;
 }
 
-// Reads an environment block up to and including its closing empty entry.
-static std::vector<uint8_t> environment_vars(Machine& m, uint16_t seg) {
-    std::vector<uint8_t> out;
-    if (!seg) return out;
-    for (uint32_t i = 0; i < 0x8000; ++i) {
-        uint8_t b = m.rd8((uint32_t(seg) << 4) + i);
-        out.push_back(b);
-        size_t n = out.size();
-        if (n == 1 && b == 0) {   // an empty environment: the NUL and one more
-            out.push_back(0);
-            break;
-        }
-        if (n >= 2 && b == 0 && out[n - 2] == 0) break;
-    }
-    return out;
-}
+namespace {
 
-static void build_psp(Dos& dos, uint16_t seg, uint16_t top, uint16_t parent, uint16_t env) {
+void build_psp(Dos& dos, uint16_t seg, uint16_t top, uint16_t parent, uint16_t env) {
     Machine& m = dos.m;
     uint32_t base = uint32_t(seg) << 4;
     for (uint32_t i = 0; i < 0x100; ++i) m.wr8(base + i, 0);
@@ -82,7 +93,7 @@ static void build_psp(Dos& dos, uint16_t seg, uint16_t top, uint16_t parent, uin
     m.wr16(base + psp::JFT_SIZE, psp::DEFAULT_JFT_SIZE);
     m.wrfar(RealAddr{seg, psp::JFT_POINTER}, RealAddr{seg, psp::JFT});
     m.wrfar(RealAddr{seg, psp::PREVIOUS}, RealAddr{0xFFFF, 0xFFFF});
-    m.wr8(base + 0x40, 5);   // DOS version 5.0 as SETVER reports it
+    m.wr16(base + 0x40, Dos::VERSION);   // the version 30h reports to this program
     m.wr8(base + psp::DOS_CALL, 0xCD);
     m.wr8(base + psp::DOS_CALL + 1, 0x21);
     m.wr8(base + psp::DOS_CALL + 2, 0xCB);
@@ -93,17 +104,15 @@ static void build_psp(Dos& dos, uint16_t seg, uint16_t top, uint16_t parent, uin
     m.wr8(base + psp::TAIL + 1, '\r');
 }
 
-namespace {
-
 struct LoadPlan {
     uint16_t psp = 0, env = 0;
     Cpu regs;
 };
 
-// Loads a program image above a new prefix. 0 or a DOS error.
-uint16_t load_program(Dos& dos, const std::string& dos_path, uint16_t parent, uint16_t env_source,
-                      bool env_given, const std::vector<uint8_t>& first_env, LoadPlan& plan,
-                      std::string& host) {
+// Loads a program image above a new prefix, with an environment made of
+// vars and the program's path. 0 or a DOS error.
+uint16_t load_program(Dos& dos, const std::string& dos_path, uint16_t parent, const std::vector<uint8_t>& vars,
+                      LoadPlan& plan, std::string& host) {
     Machine& m = dos.m;
     std::vector<uint8_t> data;
     std::string full;
@@ -114,7 +123,7 @@ uint16_t load_program(Dos& dos, const std::string& dos_path, uint16_t parent, ui
     uint32_t image_size = uint32_t(data.size());
     uint32_t image_offset = 0;
     if (exe) {
-        uint32_t total = uint32_t(h.pages) * 512 - (h.last_page ? 512 - h.last_page : 0);
+        uint32_t total = uint32_t(h.pages) * 512 - (h.last_page ? 512 - (h.last_page & 511) : 0);
         image_offset = uint32_t(h.header_paragraphs) * 16;
         if (total > data.size()) total = uint32_t(data.size());
         if (image_offset > total) return err::BAD_FORMAT;
@@ -122,21 +131,20 @@ uint16_t load_program(Dos& dos, const std::string& dos_path, uint16_t parent, ui
     } else if (data.size() > 0xFF00 - 2) {
         return err::BAD_FORMAT;
     }
+    if (image_size > 0x9FFF0) return err::NO_MEMORY;
 
-    std::vector<uint8_t> vars = env_given ? first_env : environment_vars(m, env_source);
     uint16_t env = dos.make_environment(vars, full, 0);
     if (!env) return err::NO_MEMORY;
 
-    uint16_t image_paras = uint16_t((image_size + 15) / 16);
+    uint32_t image_paras = (image_size + 15) / 16;
     uint32_t need = 0x10 + image_paras + (exe ? h.min_alloc : 0x10);
-    uint32_t want = exe ? std::min<uint32_t>(0xFFFF, 0x10u + image_paras + h.max_alloc) : 0xFFFF;
-    uint16_t largest;
-    dos.mcb_alloc(0xFFFF, 0, largest);   // learn the largest block
+    uint32_t want = exe ? 0x10 + image_paras + h.max_alloc : 0xFFFF;
+    uint16_t largest = dos.mcb_largest();
     if (largest < need) {
         dos.mcb_free(env);
         return err::NO_MEMORY;
     }
-    uint16_t size = uint16_t(std::min<uint32_t>(largest, want));
+    uint16_t size = uint16_t(std::min<uint32_t>(largest, std::max(need, want)));
     uint16_t seg = dos.mcb_alloc(size, 0, largest);
     if (!seg) {
         dos.mcb_free(env);
@@ -171,8 +179,9 @@ uint16_t load_program(Dos& dos, const std::string& dos_path, uint16_t parent, ui
         r.cs = r.ss = seg;
         r.ip = 0x100;
         r.sp = size >= 0x1000 ? 0xFFFE : uint16_t(size * 16 - 2);
-        m.wr16(RealAddr{seg, r.sp}, 0);   // a RET ends the program through INT 20h
+        m.wr16(RealAddr{seg, r.sp}, 0);   // a RET ends the program through INT 20h at PSP:0
     }
+    // The registers DOS starts a program with.
     r.ds = r.es = seg;
     r.set_cx(0x00FF);
     r.set_dx(seg);
@@ -190,6 +199,17 @@ uint8_t fcb_drive_check(Dos& dos, uint8_t drive) {
     return drive == 0 || dos.drives->mapped(drive - 1) ? 0x00 : 0xFF;
 }
 
+// The command tail at PSP:80h: count, text, CR. A count beyond what the
+// area holds is cut to 126 characters.
+void write_tail(Machine& m, uint16_t seg, const uint8_t* text, size_t count) {
+    count = std::min<size_t>(count, 126);
+    uint32_t base = uint32_t(seg) << 4;
+    for (uint32_t i = 0; i < 0x80; ++i) m.wr8(base + psp::TAIL + i, 0);
+    m.wr8(base + psp::TAIL, uint8_t(count));
+    for (size_t i = 0; i < count; ++i) m.wr8(base + psp::TAIL + 1 + uint32_t(i), text[i]);
+    m.wr8(base + psp::TAIL + 1 + uint32_t(count), '\r');
+}
+
 }  // namespace
 
 uint16_t Dos::exec(Cpu& c, const ExecParams& p) {
@@ -197,12 +217,16 @@ uint16_t Dos::exec(Cpu& c, const ExecParams& p) {
     std::string host;
     uint16_t parent = current_psp;
     uint16_t env_source = p.env_segment ? p.env_segment : m.rd16(RealAddr{parent, psp::ENVIRONMENT});
-    if (uint16_t e = load_program(*this, p.path, parent, env_source, false, {}, plan, host)) return e;
+    std::vector<uint8_t> vars;
+    if (uint16_t e = environment_vars(m, env_source, vars)) return e;
+    if (uint16_t e = load_program(*this, p.path, parent, vars, plan, host)) return e;
     uint16_t child = plan.psp;
     uint32_t base = uint32_t(child) << 4;
 
     // Command tail and file control blocks.
-    for (size_t i = 0; i < p.tail.size() && i < 128; ++i) m.wr8(base + psp::TAIL + i, p.tail[i]);
+    uint8_t count = p.tail.empty() ? 0 : p.tail[0];
+    count = uint8_t(std::min<size_t>(count, p.tail.size() > 1 ? p.tail.size() - 1 : 0));
+    write_tail(m, child, p.tail.data() + 1, count);
     for (int i = 0; i < 16; ++i) m.wr8(base + psp::FCB1 + i, p.fcb1[i]);
     for (int i = 0; i < 16; ++i) m.wr8(base + psp::FCB2 + i, p.fcb2[i]);
 
@@ -223,7 +247,7 @@ uint16_t Dos::exec(Cpu& c, const ExecParams& p) {
     m.wrfar(RealAddr{child, psp::TERMINATE}, ret);
     m.set_vector(0x22, ret);
     m.wrfar(RealAddr{parent, psp::SAVED_STACK}, RealAddr{c.ss, c.sp});
-    parents_[child] = Saved{c};
+    parents_[child] = Saved{c, dta};
     program_paths[child] = host;
 
     current_psp = child;
@@ -236,7 +260,7 @@ uint16_t Dos::exec(Cpu& c, const ExecParams& p) {
     return 0;
 }
 
-void Dos::terminate(Cpu& c, uint8_t code, uint8_t type) {
+void Dos::terminate(Cpu& c, uint8_t code, uint8_t type, int keep_paragraphs) {
     uint16_t p = current_psp;
     uint16_t parent = m.rd16(RealAddr{p, psp::PARENT});
     RealAddr terminate_at = m.rdfar(RealAddr{p, psp::TERMINATE});
@@ -248,22 +272,37 @@ void Dos::terminate(Cpu& c, uint8_t code, uint8_t type) {
     m.set_vector(0x22, terminate_at);
     m.set_vector(0x23, m.rdfar(RealAddr{p, psp::CTRL_C}));
     m.set_vector(0x24, m.rdfar(RealAddr{p, psp::CRITICAL}));
-    RealAddr jft = jft_address(p);
-    uint16_t n = jft_size(p);
-    for (uint16_t h = 0; h < n; ++h) {
-        uint8_t e = m.rd8(jft.linear() + h);
-        if (e != 0xFF && e < sft.size() && sft[e].file) sft_release(e);
-        m.wr8(jft.linear() + h, 0xFF);
+    if (keep_paragraphs < 0) {
+        RealAddr jft = jft_address(p);
+        uint16_t n = jft_size(p);
+        for (uint16_t h = 0; h < n; ++h) {
+            uint8_t e = m.rd8(jft.linear() + h);
+            if (e != 0xFF && e < sft.size() && sft[e].file) sft_release(e);
+            m.wr8(jft.linear() + h, 0xFF);
+        }
+        mcb_free_owned_by(p);
+    } else {
+        // Resident: the program keeps its handles and memory, cut to the
+        // size it asked for (at least its prefix).
+        uint16_t largest;
+        mcb_resize(p, uint16_t(std::max(keep_paragraphs, 6)), largest);
     }
-    mcb_free_owned_by(p);
     return_code = uint16_t(type << 8 | code);
+    ctrl_c_returns.erase(std::remove_if(ctrl_c_returns.begin(), ctrl_c_returns.end(),
+                                        [p](const CtrlCReturn& r) { return r.psp == p; }),
+                         ctrl_c_returns.end());
     current_psp = parent;
-    dta = {parent, 0x80};
 
     auto it = parents_.find(p);
-    Cpu r = it != parents_.end() ? it->second.regs : c;
-    if (it != parents_.end()) parents_.erase(it);
+    Cpu r = c;
+    dta = {parent, 0x80};
+    if (it != parents_.end()) {
+        r = it->second.regs;
+        dta = it->second.dta;
+        parents_.erase(it);
+    }
     program_paths.erase(p);
+    // The parent's INT 21h frame of its EXEC call is where its stack was saved.
     RealAddr stack = m.rdfar(RealAddr{parent, psp::SAVED_STACK});
     r.ss = stack.seg;
     r.sp = stack.off;
@@ -287,7 +326,7 @@ bool Dos::start_first_program(const std::string& dos_path, const std::string& ta
     if (vars.size() == 1) vars.push_back(0);
     LoadPlan plan;
     std::string host;
-    if (uint16_t e = load_program(*this, dos_path, 0, 0, true, vars, plan, host)) {
+    if (uint16_t e = load_program(*this, dos_path, 0, vars, plan, host)) {
         error = "cannot load " + dos_path + " (DOS error " + std::to_string(e) + ")";
         return false;
     }
@@ -301,10 +340,11 @@ bool Dos::start_first_program(const std::string& dos_path, const std::string& ta
         ++sft[handles[h]].refs;
     }
     for (uint16_t i = 0; i < 3; ++i) sft_sync(i);
-    std::string t = tail.substr(0, 126);
-    m.wr8(base + psp::TAIL, uint8_t(t.size()));
-    for (size_t i = 0; i < t.size(); ++i) m.wr8(base + psp::TAIL + 1 + i, uint8_t(t[i]));
-    m.wr8(base + psp::TAIL + 1 + t.size(), '\r');
+    write_tail(m, seg, reinterpret_cast<const uint8_t*>(tail.data()), tail.size());
+    // The two control blocks from the tail, as a command interpreter parses them.
+    RealAddr text{seg, psp::TAIL + 1};
+    plan.regs.set_al(parse_fcb_name(text, {seg, psp::FCB1}, 1) == 0xFF ? 0xFF : 0);
+    plan.regs.set_ah(parse_fcb_name(text, {seg, psp::FCB2}, 1) == 0xFF ? 0xFF : 0);
     current_psp = root_psp = seg;
     dta = {seg, 0x80};
     program_paths[seg] = host;
@@ -318,8 +358,7 @@ void Dos::exec_service(Cpu& c, const std::string& path) {
     RealAddr block{c.es, c.bx()};
     p.env_segment = m.rd16(block);
     RealAddr tail = m.rdfar(RealAddr{c.es, uint16_t(c.bx() + 2)});
-    uint8_t count = m.rd8(tail);
-    if (count > 126) count = 126;
+    uint8_t count = std::min<uint8_t>(m.rd8(tail), 126);
     p.tail.push_back(count);
     for (uint8_t i = 0; i < count; ++i) p.tail.push_back(m.rd8(RealAddr{tail.seg, uint16_t(tail.off + 1 + i)}));
     p.tail.push_back('\r');
@@ -335,6 +374,7 @@ void Dos::exec_service(Cpu& c, const std::string& path) {
 void register_process_services(Dos& dos) {
     Machine& m = dos.m;
     dos.on(0x00, [&dos](Cpu& c) { dos.terminate(c, 0, 0); });
+    dos.on(0x31, [&dos](Cpu& c) { dos.terminate(c, c.al(), 3, c.dx()); });
     dos.on(0x4C, [&dos](Cpu& c) { dos.terminate(c, c.al(), 0); });
     dos.on(0x4D, [&dos](Cpu& c) {
         c.set_ax(dos.return_code);
@@ -342,10 +382,7 @@ void register_process_services(Dos& dos) {
         c.ok();
     });
     dos.on(0x4B, [&dos, &m](Cpu& c) {
-        if (c.al() != 0x00) {
-            c.fail(err::INVALID_FUNCTION);
-            return;
-        }
+        if (c.al() != 0x00) return c.fail(err::INVALID_FUNCTION);
         dos.exec_service(c, m.read_asciiz(RealAddr{c.ds, c.dx()}, 260));
     });
     dos.on(0x50, [&dos](Cpu& c) { dos.current_psp = c.bx(); });

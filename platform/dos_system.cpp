@@ -1,8 +1,9 @@
 // System services: vectors, the disk transfer area, version, date and
-// time, switches, country, drives, the list of lists and name parsing.
-#include "dos.h"
+// time, switches, drives, the list of lists and name parsing.
 #include <cctype>
 #include <cstring>
+#include "bios.h"
+#include "dos.h"
 #include "drives.h"
 
 namespace {
@@ -11,25 +12,27 @@ bool is_fcb_terminator(uint8_t ch) {
     return ch <= 0x20 || std::strchr(".\"/\\[]:|<>+=;,", ch) != nullptr;
 }
 
-// 29h: parse a file name into an unopened file control block.
-void parse_file_name(Dos& dos, Cpu& c) {
-    Machine& m = dos.m;
-    uint8_t opts = c.al();
-    uint16_t si = c.si();
-    RealAddr fcb{c.es, c.di()};
-    auto ch = [&](uint16_t i) { return m.rd8(RealAddr{c.ds, i}); };
+bool is_blank(uint8_t ch) { return ch == ' ' || ch == '\t'; }
+
+}  // namespace
+
+// Options in AL: bit 0 skips a leading separator, bits 1, 2 and 3 keep the
+// drive, name and extension already in the block when the text has none.
+uint8_t Dos::parse_fcb_name(RealAddr& text, RealAddr fcb, uint8_t opts) {
+    auto ch = [&](uint16_t i) { return m.rd8(RealAddr{text.seg, i}); };
     auto put = [&](int i, uint8_t v) { m.wr8(RealAddr{fcb.seg, uint16_t(fcb.off + i)}, v); };
-    while (ch(si) == ' ' || ch(si) == '\t') ++si;
+    uint16_t si = text.off;
+    while (is_blank(ch(si))) ++si;
     if (opts & 1) {
-        if (std::strchr(":.;,=+", ch(si)) && ch(si)) ++si;
-        while (ch(si) == ' ' || ch(si) == '\t') ++si;
+        if (ch(si) && std::strchr(":.;,=+", ch(si))) ++si;
+        while (is_blank(ch(si))) ++si;
     }
     uint8_t result = 0;
     uint8_t d0 = ch(si), d1 = ch(uint16_t(si + 1));
     if (d1 == ':' && std::isalpha(d0)) {
         int drive = std::toupper(d0) - 'A';
         put(0, uint8_t(drive + 1));
-        if (!dos.drives->mapped(drive)) result = 0xFF;
+        if (!drives->mapped(drive)) result = 0xFF;
         si = uint16_t(si + 2);
     } else if (!(opts & 2)) {
         put(0, 0);
@@ -40,7 +43,7 @@ void parse_file_name(Dos& dos, Cpu& c) {
         while (!is_fcb_terminator(ch(si))) {
             uint8_t v = ch(si++);
             any = true;
-            if (n >= width) continue;
+            if (n >= width) continue;   // the rest of a long name is passed over
             if (v == '*') {
                 while (n < width) put(start + n++, '?');
                 if (result != 0xFF) result = 1;
@@ -61,29 +64,87 @@ void parse_file_name(Dos& dos, Cpu& c) {
     } else if (!(opts & 8)) {
         for (int i = 0; i < 3; ++i) put(9 + i, ' ');
     }
-    c.set_si(si);
+    text.off = si;
+    return result;
+}
+
+namespace {
+
+void parse_file_name(Dos& dos, Cpu& c) {
+    RealAddr text{c.ds, c.si()};
+    uint8_t result = dos.parse_fcb_name(text, {c.es, c.di()}, c.al());
+    c.set_si(text.off);
     c.set_al(result);
 }
 
-void country_info(Dos& dos, Cpu& c) {
-    if (c.dx() == 0xFFFF) return c.fail(err::INVALID_FUNCTION);   // setting is not supported
-    uint16_t code = dos.country;
-    uint8_t info[34] = {};
-    // Date format: 0 month-day-year, 1 day-month-year, 2 year-month-day.
-    uint16_t format = code == 1 ? 0 : (code == 2 || code == 36 || code == 38 || code == 42 || code == 46 || code == 48) ? 2 : 1;
-    info[0] = uint8_t(format);
-    info[2] = '$';
-    info[7] = code == 1 ? ',' : '.';
-    info[9] = code == 1 ? '.' : ',';
-    info[11] = format == 2 ? '-' : code == 1 ? '/' : '.';
-    info[13] = ':';
-    info[16] = 2;
-    info[17] = code == 1 ? 0 : 1;
-    info[22] = ',';
-    for (int i = 0; i < 34; ++i) dos.m.wr8(RealAddr{c.ds, uint16_t(c.dx() + i)}, info[i]);
-    c.set_bx(code);
-    c.set_ax(code);
-    c.ok();
+void version(Cpu& c) {
+    uint8_t al = c.al();
+    c.set_ax(Dos::VERSION);
+    c.set_bx(al == 1 ? 0x0000 : 0xFF00);   // AL = 1: the version flags (not in ROM or HMA)
+    c.set_cx(0);
+}
+
+// 33h: the Ctrl-Break switch and version details.
+void break_switch(Dos& dos, Cpu& c) {
+    switch (c.al()) {
+    case 0x00: c.set_dl(dos.break_check ? 1 : 0); break;
+    case 0x01: dos.break_check = c.dl() & 1; break;
+    case 0x02: {
+        bool old = dos.break_check;
+        dos.break_check = c.dl() & 1;
+        c.set_dl(old ? 1 : 0);
+        break;
+    }
+    case 0x05: c.set_dl(3); break;   // started from C:
+    case 0x06:
+        c.set_bx(Dos::VERSION);
+        c.set_dx(0);
+        break;
+    default: c.set_al(0xFF);
+    }
+}
+
+void switch_char(Dos& dos, Cpu& c) {
+    switch (c.al()) {
+    case 0x00: c.set_dl(dos.switch_char); c.set_al(0); break;
+    case 0x01: dos.switch_char = c.dl(); c.set_al(0); break;
+    case 0x02: c.set_dl(0xFF); c.set_al(0); break;   // devices need no \DEV\ prefix
+    default: c.set_al(0xFF);
+    }
+}
+
+void get_date(Dos& dos, Cpu& c) {
+    DateTime t = dos.clock.now();
+    c.set_cx(uint16_t(t.year));
+    c.set_dh(uint8_t(t.month));
+    c.set_dl(uint8_t(t.day));
+    c.set_al(uint8_t(t.weekday));
+}
+
+void get_time(Dos& dos, Cpu& c) {
+    DateTime t = dos.clock.now();
+    c.set_ch(uint8_t(t.hour));
+    c.set_cl(uint8_t(t.minute));
+    c.set_dh(uint8_t(t.second));
+    c.set_dl(uint8_t(t.hundredth));
+}
+
+// 2Bh and 2Dh answer AL = 00h, or FFh for a date or time that cannot be.
+void set_date(Dos& dos, Cpu& c) {
+    bool ok = dos.clock.set_date(c.cx(), c.dh(), c.dl());
+    if (ok) bios_update_ticks(dos.m, dos.clock);
+    c.set_al(ok ? 0x00 : 0xFF);
+}
+
+void set_time(Dos& dos, Cpu& c) {
+    bool ok = dos.clock.set_time(c.ch(), c.cl(), c.dh(), c.dl());
+    if (ok) bios_update_ticks(dos.m, dos.clock);
+    c.set_al(ok ? 0x00 : 0xFF);
+}
+
+void select_drive(Dos& dos, Cpu& c) {
+    if (dos.drives->mapped(c.dl())) dos.drives->current = c.dl();
+    c.set_al(uint8_t(dos.drives->logical_drive_count()));
 }
 
 }  // namespace
@@ -101,56 +162,16 @@ void register_system_services(Dos& dos) {
         c.es = dos.dta.seg;
         c.set_bx(dos.dta.off);
     });
-    dos.on(0x30, [](Cpu& c) {
-        c.set_ax(0x0A07);   // 7.10: the version with long file names
-        c.set_bx(0xFF00);
-        c.set_cx(0);
-    });
-    dos.on(0x33, [&dos](Cpu& c) {
-        switch (c.al()) {
-        case 0x00: c.set_dl(dos.break_check ? 1 : 0); break;
-        case 0x01: dos.break_check = c.dl() & 1; break;
-        case 0x05: c.set_dl(uint8_t(dos.drives->current + 1)); break;
-        case 0x06: c.set_bx(0x0A07); c.set_dx(0); break;
-        default: c.set_al(0xFF);
-        }
-    });
-    dos.on(0x37, [&dos](Cpu& c) {
-        if (c.al() == 0x00) {
-            c.set_dl(dos.switch_char);
-            c.set_al(0);
-        } else if (c.al() == 0x01) {
-            dos.switch_char = c.dl();
-            c.set_al(0);
-        } else {
-            c.set_al(0xFF);
-        }
-    });
-    dos.on(0x38, [&dos](Cpu& c) { country_info(dos, c); });
-    dos.on(0x2A, [&dos](Cpu& c) {
-        DateTime t = dos.clock.now();
-        c.set_cx(uint16_t(t.year));
-        c.set_dh(uint8_t(t.month));
-        c.set_dl(uint8_t(t.day));
-        c.set_al(uint8_t(t.weekday));
-    });
-    dos.on(0x2B, [&dos](Cpu& c) { c.set_al(dos.clock.set_date(c.cx(), c.dh(), c.dl()) ? 0x00 : 0xFF); });
-    dos.on(0x2C, [&dos](Cpu& c) {
-        DateTime t = dos.clock.now();
-        c.set_ch(uint8_t(t.hour));
-        c.set_cl(uint8_t(t.minute));
-        c.set_dh(uint8_t(t.second));
-        c.set_dl(uint8_t(t.hundredth));
-    });
-    dos.on(0x2D, [&dos](Cpu& c) {
-        c.set_al(dos.clock.set_time(c.ch(), c.cl(), c.dh(), c.dl()) ? 0x00 : 0xFF);
-    });
+    dos.on(0x30, [](Cpu& c) { version(c); });
+    dos.on(0x33, [&dos](Cpu& c) { break_switch(dos, c); });
+    dos.on(0x37, [&dos](Cpu& c) { switch_char(dos, c); });
+    dos.on(0x2A, [&dos](Cpu& c) { get_date(dos, c); });
+    dos.on(0x2B, [&dos](Cpu& c) { set_date(dos, c); });
+    dos.on(0x2C, [&dos](Cpu& c) { get_time(dos, c); });
+    dos.on(0x2D, [&dos](Cpu& c) { set_time(dos, c); });
     dos.on(0x2E, [&dos](Cpu& c) { dos.verify = c.al() & 1; });
     dos.on(0x54, [&dos](Cpu& c) { c.set_al(dos.verify ? 1 : 0); });
-    dos.on(0x0E, [&dos](Cpu& c) {
-        if (dos.drives->mapped(c.dl())) dos.drives->current = c.dl();
-        c.set_al(uint8_t(dos.drives->logical_drive_count()));
-    });
+    dos.on(0x0E, [&dos](Cpu& c) { select_drive(dos, c); });
     dos.on(0x19, [&dos](Cpu& c) { c.set_al(uint8_t(dos.drives->current)); });
     dos.on(0x52, [](Cpu& c) {
         c.es = layout::DOS_SEG;

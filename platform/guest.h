@@ -48,6 +48,7 @@ struct Cpu {
     void set_dx(uint16_t v) { set16(edx, v); }
     void set_si(uint16_t v) { set16(esi, v); }
     void set_di(uint16_t v) { set16(edi, v); }
+    void set_bp(uint16_t v) { set16(ebp, v); }
     void set_al(uint8_t v) { setlo(eax, v); }
     void set_ah(uint8_t v) { sethi(eax, v); }
     void set_bl(uint8_t v) { setlo(ebx, v); }
@@ -69,7 +70,7 @@ namespace layout {
 constexpr uint32_t MEMORY_SIZE = 0x110000;   // 1 MB and the area above it
 constexpr uint16_t BDA_SEG = 0x0040;
 constexpr uint16_t DOS_SEG = 0x0080;          // DOS data: list of lists, tables
-constexpr uint16_t FIRST_MCB = 0x0300;        // start of the memory arena
+constexpr uint16_t FIRST_MCB = 0x0400;        // start of the memory arena, above the DOS data
 constexpr uint16_t MEMORY_TOP = 0xA000;       // 640 KB
 constexpr uint16_t VIDEO_SEG = 0xB800;
 constexpr uint16_t ROM_SEG = 0xF000;
@@ -86,5 +87,6 @@ enum ExtraTrap : uint16_t {
     TRAP_CTRLC_RETURN = 0x100,   // where a program's INT 23h handler returns
     TRAP_DRIVER_STRATEGY,        // block device driver entries
     TRAP_DRIVER_INTERRUPT,
+    TRAP_CASE_MAP,               // the country information's case map routine
     TRAP_COUNT
 };

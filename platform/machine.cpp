@@ -1,5 +1,6 @@
 // The emulated CPU and its interrupt dispatch.
 #include "machine.h"
+#include <cstdarg>
 #include <cstdio>
 #include <stdexcept>
 
@@ -7,6 +8,9 @@ namespace {
 
 // unicorn only answers an address it can never reach with "stop here".
 constexpr uint64_t NEVER = 0x7FFFFFFF;
+// This many instructions in a row that are 00 00 (ADD [BX+SI],AL) mean the
+// CPU is running through empty memory.
+constexpr unsigned RUNAWAY_ZEROS = 32;
 
 const int kRegIds[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
                        UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_SP,
@@ -138,12 +142,9 @@ void Machine::serve(uint16_t n, Cpu& c, bool pop_frame) {
     c.transferred = false;
     if (services_[n]) {
         services_[n](c);
-    } else if (n == 0x21) {
-        std::fprintf(stderr, "keldo-pc: unimplemented INT 21h service AX=%04X\n%s", c.ax(),
-                     register_dump(c).c_str());
-        c.fail(1);
     } else {
-        std::fprintf(stderr, "keldo-pc: unimplemented INT %02Xh service AX=%04X\n", n, c.ax());
+        diag("keldo-pc: unimplemented INT %02Xh service AX=%04X\n%s", n, c.ax(), register_dump(c).c_str());
+        if (n == 0x21) c.fail(1);
     }
     if (c.transferred || stop_ != Stop::Running) return;
     if (pop_frame) {
@@ -186,26 +187,45 @@ void Machine::on_code(uc_engine*, uint64_t addr, uint32_t, void* self) {
     Machine& m = *static_cast<Machine*>(self);
     ++m.instructions_;
     if ((m.instructions_ & 0xFFFF) == 0 && m.tick_hook_) m.tick_hook_();
+    uint32_t a = uint32_t(addr);
     if (m.instruction_limit_ && m.instructions_ > m.instruction_limit_) {
-        m.stop(Stop::InstructionLimit, 4);
         m.stop_message_ = "keldo-pc: instruction limit reached";
-        uc_emu_stop(m.uc_);
+        m.stop(Stop::InstructionLimit, 4);
         return;
     }
-    uint32_t a = uint32_t(addr);
     if (a < 0x500 || (a >= 0xA0000 && a < 0xF0000) || a >= 0x100000 ||
         (a >= 0xF0000 + layout::ROM_DATA)) {
-        m.fault("execution outside program memory");
+        m.fault_at("execution outside program memory", a);
         return;
     }
-    for (uint32_t t : m.trace_jumps_) {
-        if (t == a) {
-            Cpu c = m.read_cpu();
-            c.ip = uint16_t(a - (uint32_t(c.cs) << 4));
-            std::fprintf(stderr, "keldo-pc: reached %04X:%04X\n%s", c.cs, c.ip,
-                         m.register_dump(c).c_str());
+    if (m.ram_[a] == 0 && m.ram_[a + 1] == 0) {
+        if (++m.zero_run_ >= RUNAWAY_ZEROS) {
+            m.fault_at("runaway: executing empty memory", a);
+            return;
         }
+    } else {
+        m.zero_run_ = 0;
     }
+    if (!m.trace_jumps_.empty()) m.check_trace(a);
+}
+
+void Machine::check_trace(uint32_t a) {
+    for (size_t i = 0; i < trace_jumps_.size(); ++i) {
+        if (trace_jumps_[i] != a) continue;
+        Cpu c = read_cpu();
+        c.ip = uint16_t(a - (uint32_t(c.cs) << 4));
+        diag("keldo-pc: reached %04X:%04X\n%s", c.cs, c.ip, register_dump(c).c_str());
+        trace_jumps_.erase(trace_jumps_.begin() + long(i));   // the first time only
+        return;
+    }
+}
+
+void Machine::diag(const char* format, ...) {
+    std::fflush(stdout);   // the console output so far comes first
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(stderr, format, ap);
+    va_end(ap);
 }
 
 void Machine::stop(Stop why, int status) {
@@ -217,10 +237,28 @@ void Machine::stop(Stop why, int status) {
 
 void Machine::fault(const std::string& why) {
     if (stop_ != Stop::Running) return;
+    report_fault(why, read_cpu());
+}
+
+// In a code hook IP is not reliable (see the unicorn tests): the hook's
+// address gives it.
+void Machine::fault_at(const std::string& why, uint32_t linear) {
+    if (stop_ != Stop::Running) return;
     Cpu c = read_cpu();
+    uint32_t base = uint32_t(c.cs) << 4;
+    if (linear >= base && linear - base < 0x10000) c.ip = uint16_t(linear - base);
+    report_fault(why, c);
+}
+
+void Machine::report_fault(const std::string& why, const Cpu& c) {
     std::string where = symbolizer_ ? symbolizer_(c) : std::string();
-    stop_message_ = "keldo-pc: guest fault: " + why + "\n" + register_dump(c) +
+    char code[64];
+    uint32_t at = (uint32_t(c.cs) << 4) + c.ip;
+    std::snprintf(code, sizeof code, "code at %04X:%04X: %02X %02X %02X %02X\n", c.cs, c.ip, rd8(at),
+                  rd8(at + 1), rd8(at + 2), rd8(at + 3));
+    stop_message_ = "keldo-pc: guest fault: " + why + "\n" + register_dump(c) + code +
                     (where.empty() ? "" : "in function " + where + "\n");
+    if (!stop_message_.empty() && stop_message_.back() == '\n') stop_message_.pop_back();
     stop(Stop::Fault, 2);
 }
 
@@ -240,7 +278,7 @@ Machine::Stop Machine::run() {
         uc_err e = uc_emu_start(uc_, (uint64_t(c.cs) << 4) + c.ip, NEVER, 0, 0);
         if (stop_ != Stop::Running) break;
         if (e != UC_ERR_OK) {
-            fault(uc_strerror(e));
+            fault(e == UC_ERR_INSN_INVALID ? std::string("invalid opcode") : std::string(uc_strerror(e)));
             break;
         }
         // unicorn returns by itself only after HLT.

@@ -1,0 +1,68 @@
+// Small output helpers shared by keldo-pc's test programs: every test
+// prints what it observed, one fact per line, for the e2e tests to compare.
+#pragma once
+#include <stdint.h>
+#include "dos.h"
+#include "farmem.h"
+#include "regs.h"
+
+inline uint16_t text_length(const char* s) {
+    uint16_t n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+inline void out(const char* s) { dos_write(1, s, text_length(s)); }
+
+inline void out_hex(uint32_t v, int digits) {
+    char buf[9];
+    for (int i = digits - 1; i >= 0; --i) {
+        buf[i] = "0123456789ABCDEF"[v & 15];
+        v >>= 4;
+    }
+    buf[digits] = 0;
+    out(buf);
+}
+
+inline void out_dec(uint32_t v) {
+    char buf[11];
+    int i = 10;
+    buf[i] = 0;
+    do {
+        buf[--i] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    out(buf + i);
+}
+
+// "name=XXXX" and a line end.
+inline void fact(const char* name, uint32_t v, int digits = 4) {
+    out(name);
+    out("=");
+    out_hex(v, digits);
+    out("\r\n");
+}
+
+inline void line(const char* s) {
+    out(s);
+    out("\r\n");
+}
+
+// INT 21h with the registers in r; answers carry clear.
+inline bool dos21(Regs& r) {
+    intcall(0x21, &r, &r);
+    return !carry(r);
+}
+
+// The command tail as a NUL-terminated text.
+inline void command_tail(char* buf) {
+    uint16_t psp = dos_current_psp();
+    uint8_t n = peek8(psp, 0x80);
+    far_read(buf, psp, 0x81, n);
+    buf[n] = 0;
+}
+
+inline bool same_text(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
