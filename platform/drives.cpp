@@ -1,17 +1,44 @@
 // DOS drives over host folders.
 #include "drives.h"
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
-#include <strings.h>
 #include <sys/stat.h>
-#include "dos.h"
-#include "options.h"
-#include "disk.h"
 #include <unistd.h>
+#include "disk.h"
+#include "dos.h"
+#include "dos_names.h"
+#include "options.h"
+
+namespace {
+
+bool separator(char ch) { return ch == '\\' || ch == '/'; }
+
+std::vector<std::string> split_cwd(const std::string& cwd) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char ch : cwd) {
+        if (separator(ch)) {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+// The key a component is looked up by: its 8.3 form for the old services,
+// otherwise the name without trailing dots and blanks. Empty: no valid name.
+std::string lookup_key(const std::string& component, bool short_form) {
+    std::string key;
+    if (short_form) return dosname::to_short_form(component, false, key) ? key : "";
+    return dosname::trim_long_name(component);
+}
+
+}  // namespace
 
 bool Drives::add_folder(char letter, const std::string& dir, std::string& error) {
     int d = (letter | 0x20) - 'a';
@@ -25,10 +52,9 @@ bool Drives::add_folder(char letter, const std::string& dir, std::string& error)
         error = "no such folder: " + dir;
         return false;
     }
+    drives_[d] = Drive{};
     drives_[d].mapped = true;
     drives_[d].root = real;
-    if (drives_[d].root.size() > 1 && drives_[d].root.back() == '/') drives_[d].root.pop_back();
-    drives_[d].cwd.clear();
     return true;
 }
 
@@ -39,40 +65,100 @@ int Drives::logical_drive_count() const {
     return n;
 }
 
-static std::vector<std::string> split(const std::string& s) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char ch : s) {
-        if (ch == '\\' || ch == '/') {
-            if (!cur.empty()) out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += ch;
-        }
-    }
-    if (!cur.empty()) out.push_back(cur);
-    return out;
-}
-
-uint16_t Drives::canonical(const std::string& dos_path, int& drive, std::vector<std::string>& parts) const {
-    std::string p = dos_path;
-    drive = current;
+uint16_t Drives::parse(const std::string& p, Path& out, uint16_t bad_drive) const {
+    out = Path{};
+    out.drive = current;
+    size_t i = 0;
     if (p.size() >= 2 && p[1] == ':') {
-        drive = (p[0] | 0x20) - 'a';
-        p = p.substr(2);
+        char l = char(p[0] | 0x20);
+        if (l < 'a' || l > 'z') return err::PATH_NOT_FOUND;
+        out.drive = l - 'a';
+        i = 2;
     }
-    if (!mapped(drive)) return err::INVALID_DRIVE;
-    parts.clear();
-    if (p.empty() || (p[0] != '\\' && p[0] != '/')) parts = split(drives_[drive].cwd);
-    for (const std::string& c : split(p)) {
-        if (c == ".") continue;
-        if (c == "..") {
-            if (parts.empty()) return err::PATH_NOT_FOUND;
-            parts.pop_back();
+    if (!mapped(out.drive)) return bad_drive;
+    std::string rest = p.substr(i);
+    if (rest.find(':') != std::string::npos) return err::PATH_NOT_FOUND;
+    if (rest.size() >= 2 && separator(rest[0]) && separator(rest[1])) return err::PATH_NOT_FOUND;
+    bool absolute = !rest.empty() && separator(rest[0]);
+    if (!absolute) out.parts = split_cwd(drives_[out.drive].cwd);
+    std::vector<std::string> comps;
+    std::string cur;
+    for (size_t k = absolute ? 1 : 0; k <= rest.size(); ++k) {
+        if (k < rest.size() && !separator(rest[k])) {
+            cur += rest[k];
             continue;
         }
-        parts.push_back(c);
+        if (cur.empty()) {
+            if (k == rest.size()) break;
+            return err::PATH_NOT_FOUND;   // an empty component: "A\\B"
+        }
+        comps.push_back(cur);
+        cur.clear();
+        if (k + 1 == rest.size()) out.trailing_separator = true;
     }
+    for (const std::string& c : comps) {
+        if (c.find_first_not_of('.') == std::string::npos) {
+            size_t up = c.size() - 1;
+            if (up > out.parts.size()) return err::PATH_NOT_FOUND;
+            out.parts.resize(out.parts.size() - up);
+            continue;
+        }
+        if (c.size() > 255) return err::PATH_NOT_FOUND;
+        out.parts.push_back(c);
+    }
+    return 0;
+}
+
+void Drives::split_last(const std::string& p, std::string& dir, std::string& name) {
+    size_t k = p.find_last_of("\\/:");
+    if (k == std::string::npos) {
+        dir.clear();
+        name = p;
+    } else {
+        dir = p.substr(0, k + 1);
+        name = p.substr(k + 1);
+    }
+}
+
+uint16_t Drives::folder(int drive, const std::vector<std::string>& parts, bool short_form, std::string& real,
+                        std::vector<std::string>* dos_names, std::vector<std::string>* short_names) {
+    const std::string& root = drives_[drive].root;
+    real = root;
+    for (const std::string& part : parts) {
+        std::string key = lookup_key(part, short_form);
+        HostEntry e;
+        if (key.empty() || !folders.lookup(real, root, key, short_form, e) || !e.is_dir)
+            return err::PATH_NOT_FOUND;
+        real = e.real;
+        if (dos_names) dos_names->push_back(e.dos_name());
+        if (short_names) short_names->push_back(e.short_name);
+    }
+    return 0;
+}
+
+uint16_t Drives::locate(const std::string& dos_path, Target& t, bool short_form, uint16_t bad_drive) {
+    t = Target{};
+    Path path;
+    if (uint16_t e = parse(dos_path, path, bad_drive)) return e;
+    if (drives_[path.drive].is_disk) return err::INVALID_DRIVE;   // no file services on images
+    t.drive = path.drive;
+    t.trailing_separator = path.trailing_separator;
+    const std::string& root = drives_[path.drive].root;
+    if (path.parts.empty()) {
+        t.is_root = t.found = true;
+        t.dir = root;
+        t.entry.real = root;
+        t.entry.is_dir = true;
+        return 0;
+    }
+    t.name = path.parts.back();
+    path.parts.pop_back();
+    if (uint16_t e = folder(path.drive, path.parts, short_form, t.dir, &t.dir_names, nullptr)) return e;
+    t.device = dosname::device_of(t.name);
+    if (!t.device.empty()) return 0;
+    std::string key = lookup_key(t.name, short_form);
+    t.found = !key.empty() && folders.lookup(t.dir, root, key, short_form, t.entry);
+    if (t.found && t.trailing_separator && !t.entry.is_dir) return err::PATH_NOT_FOUND;
     return 0;
 }
 
@@ -81,75 +167,42 @@ std::string Drives::full_path(int drive, const std::vector<std::string>& parts) 
     s += ":\\";
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i) s += '\\';
-        for (char ch : parts[i]) s += char(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+        s += parts[i];
     }
     return s;
 }
 
-// Finds the host entry of one component in a host folder, ignoring case.
-static bool find_entry(const std::string& dir, const std::string& name, std::string& found) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return false;
-    bool ok = false;
-    while (dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, name.c_str()) == 0 && std::string(e->d_name) != "." &&
-            std::string(e->d_name) != "..") {
-            found = e->d_name;
-            ok = true;
-            break;
-        }
-    }
-    closedir(d);
-    return ok;
-}
-
-uint16_t Drives::host_path(const std::string& dos_path, std::string& host, std::string& full) const {
-    int drive;
-    std::vector<std::string> parts;
-    if (uint16_t e = canonical(dos_path, drive, parts)) return e;
-    std::string path = drives_[drive].root;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        std::string found;
-        if (!find_entry(path, parts[i], found))
-            return i + 1 == parts.size() ? err::FILE_NOT_FOUND : err::PATH_NOT_FOUND;
-        path += "/" + found;
-        // A symbolic link may not lead out of the drive's folder.
-        char real[PATH_MAX];
-        if (!realpath(path.c_str(), real)) return err::FILE_NOT_FOUND;
-        std::string r = real;
-        if (r != drives_[drive].root && r.compare(0, drives_[drive].root.size() + 1, drives_[drive].root + "/") != 0)
-            return err::ACCESS_DENIED;
-    }
-    host = path;
-    full = full_path(drive, parts);
-    return 0;
-}
-
 bool Drives::set_current_directory(const std::string& dos_path) {
-    std::string host, full;
-    int drive;
-    std::vector<std::string> parts;
-    if (canonical(dos_path, drive, parts)) return false;
-    if (!parts.empty()) {
-        if (host_path(dos_path, host, full)) return false;
-        struct stat st;
-        if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    Path p;
+    if (parse(dos_path, p, err::INVALID_DRIVE)) return false;
+    if (drives_[p.drive].is_disk) {   // an image drive starts at its root
+        if (!p.parts.empty()) return false;
+        current = p.drive;
+        return true;
     }
-    current = drive;
+    Target t;
+    if (locate(dos_path, t, false, err::INVALID_DRIVE) || !t.found || !t.entry.is_dir) return false;
+    current = t.drive;
+    std::vector<std::string> parts = t.dir_names;
+    if (!t.is_root) parts.push_back(t.entry.dos_name());
     std::string cwd;
     for (size_t i = 0; i < parts.size(); ++i) cwd += (i ? "\\" : "") + parts[i];
-    drives_[drive].cwd = cwd;
+    drives_[t.drive].cwd = cwd;
     return true;
 }
 
 uint16_t Drives::load_file(const std::string& dos_path, std::vector<uint8_t>& data, std::string& full,
-                           std::string& host) const {
-    if (uint16_t e = host_path(dos_path, host, full)) return e;
-    struct stat st;
-    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return err::FILE_NOT_FOUND;
-    std::ifstream f(host, std::ios::binary);
+                           std::string& host) {
+    Target t;
+    if (uint16_t e = locate(dos_path, t, false, err::INVALID_DRIVE)) return e;
+    if (!t.found || t.entry.is_dir || !t.device.empty()) return err::FILE_NOT_FOUND;
+    std::ifstream f(t.entry.real, std::ios::binary);
     if (!f) return err::ACCESS_DENIED;
     data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    std::vector<std::string> parts = t.dir_names;
+    parts.push_back(t.entry.dos_name());
+    full = dosname::upper(full_path(t.drive, parts));
+    host = t.entry.real;
     return 0;
 }
 
@@ -163,10 +216,20 @@ bool configure_drives(Dos& dos, const Options& o, std::string& error) {
         if (!d.add_folder(f.first, f.second, error)) return false;
     for (const auto& disk : o.disks)
         if (!attach_disk(dos, disk, error)) return false;
+    for (const auto& l : o.labels) {
+        int n = l.first - 'A';
+        if (!d.mapped(n)) return error = std::string("--label for a drive that is not mapped: ") + l.first, false;
+        d.drive(n).label = l.second;
+    }
+    for (const auto& f : o.free_space) {
+        int n = f.first - 'A';
+        if (!d.mapped(n)) return error = std::string("--free for a drive that is not mapped: ") + f.first, false;
+        d.drive(n).fixed_free = true;
+        d.drive(n).free_bytes = f.second;
+    }
     if (!d.set_current_directory(o.cwd)) {
         error = "bad --cwd " + o.cwd;
         return false;
     }
     return true;
 }
-

@@ -1,37 +1,77 @@
-// DOS drives over host folders: letters, current directories, and the
-// mapping of DOS paths to host files inside each drive's folder.
+// DOS drives over host folders: letters, labels, free space, current
+// directories, and the mapping of DOS paths to host files that never
+// leaves a drive's folder.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "host_dir.h"
 
 class Drives {
 public:
     struct Drive {
         bool mapped = false;
         bool is_disk = false;    // a disk image drive (disk.h), not a host folder
-        std::string root;        // host folder (absolute, no trailing slash)
-        std::string cwd;         // DOS current directory without drive, e.g. "WORK\SUB" ("" = root)
+        std::string root;        // host folder (absolute, real, no trailing slash)
+        std::string cwd;         // DOS current directory without drive, e.g. "WORK\Sub" ("" = root)
+        std::string label;       // volume label; empty: none
+        bool fixed_free = false; // free space given by --free
+        uint64_t free_bytes = 0;
     };
 
     bool add_folder(char letter, const std::string& dir, std::string& error);
     bool mapped(int drive) const { return drive >= 0 && drive < 26 && drives_[drive].mapped; }
+    bool is_folder(int drive) const { return mapped(drive) && !drives_[drive].is_disk; }
     int current = 2;             // 0 = A:
     int logical_drive_count() const;   // the highest mapped letter, at least 5
     Drive& drive(int d) { return drives_[d]; }
+    const Drive& drive(int d) const { return drives_[d]; }
 
-    // Splits a DOS path into drive and components, relative to the drive's
-    // current directory; 0 or a DOS error (invalid drive, path not found).
-    uint16_t canonical(const std::string& dos_path, int& drive, std::vector<std::string>& parts) const;
-    // The full DOS path of a canonical path ("C:\DIR\FILE").
+    // A DOS path taken apart: the drive and the components from its root,
+    // with ".", ".." (and "...": two levels up) resolved against the
+    // drive's current directory. 0 or a DOS error: a drive that is not
+    // mapped gives bad_drive; a path that climbs above the root, a network
+    // name ("\\server"), an empty component or one longer than 255
+    // characters gives 3 (path not found).
+    struct Path {
+        int drive = 0;
+        std::vector<std::string> parts;
+        bool trailing_separator = false;   // "SUB\"
+    };
+    uint16_t parse(const std::string& dos_path, Path& out, uint16_t bad_drive) const;
+    // The directory part and the last component of a path as typed
+    // ("SUB\*.TXT" gives "SUB\" and "*.TXT"; "C:X" gives "C:" and "X").
+    static void split_last(const std::string& dos_path, std::string& dir, std::string& name);
+
+    // Where a DOS path leads on the host. With short_form (the old,
+    // non-long-name services) every component is taken in its 8.3 form and
+    // only short names match.
+    struct Target {
+        int drive = 0;
+        std::string dir;                       // real host path of the folder holding the entry
+        std::vector<std::string> dir_names;    // DOS names of that folder's path from the root
+        std::string name;                      // the last component as given; empty for the root
+        bool is_root = false;
+        bool found = false;                    // entry is valid
+        HostEntry entry;
+        std::string device;                    // the device the last component names, if any
+        bool trailing_separator = false;
+    };
+    // 0 or a DOS error: 3 when a folder on the way is missing, or the bad_drive error.
+    uint16_t locate(const std::string& dos_path, Target& t, bool short_form, uint16_t bad_drive);
+    // The real host path of a folder given by its components; 0 or 3.
+    uint16_t folder(int drive, const std::vector<std::string>& parts, bool short_form, std::string& real,
+                    std::vector<std::string>* dos_names, std::vector<std::string>* short_names);
+    // "C:\WORK\SUB" from a drive and its components.
     static std::string full_path(int drive, const std::vector<std::string>& parts);
-    // The host file of an existing DOS path; 0 or a DOS error.
-    uint16_t host_path(const std::string& dos_path, std::string& host, std::string& full) const;
+
     bool set_current_directory(const std::string& dos_path);   // from --cwd
     // Reads a whole file (a program to load); 0 or a DOS error.
     uint16_t load_file(const std::string& dos_path, std::vector<uint8_t>& data, std::string& full,
-                       std::string& host) const;
+                       std::string& host);
+
+    HostFolders folders;
 
 private:
     std::array<Drive, 26> drives_;
