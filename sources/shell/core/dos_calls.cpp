@@ -103,3 +103,109 @@ DosResult dos_commit(uint16_t handle) {
     r.bx = handle;
     return dos_call(r);
 }
+
+DosResult dos_find_first(const char* pattern, uint8_t allowed, uint8_t required, void* record) {
+    Regs r;
+    initregs(r);
+    r.ax = 0x714e;
+    r.cl = allowed;
+    r.ch = required;
+    r.si = DOS_TIME_FORMAT;
+    r.dx = offset_of(pattern);
+    r.di = offset_of(record);
+    return dos_call(r);
+}
+
+DosResult dos_find_next(uint16_t search, void* record) {
+    Regs r;
+    initregs(r);
+    r.ax = 0x714f;
+    r.bx = search;
+    r.si = DOS_TIME_FORMAT;
+    r.di = offset_of(record);
+    return dos_call(r);
+}
+
+DosResult dos_find_close(uint16_t search) {
+    Regs r;
+    initregs(r);
+    r.ax = 0x71a1;
+    r.bx = search;
+    return dos_call(r);
+}
+
+DosResult dos_full_path(const char* path, char* out) {
+    Regs r;
+    initregs(r);
+    r.ax = 0x7160;
+    r.cx = 0x0000;
+    r.si = offset_of(path);
+    r.di = offset_of(out);
+    return dos_call(r);
+}
+
+DosResult dos_current_directory(uint8_t drive, char* out) {
+    Regs r;
+    initregs(r);
+    r.ax = 0x7147;
+    r.dl = drive;
+    r.si = offset_of(out);
+    return dos_call(r);
+}
+
+DosResult dos_open_create(const char* name, uint16_t mode, uint16_t attributes, uint16_t action) {
+    Regs r;
+    initregs(r);
+    r.ax = 0x716c;
+    r.bx = mode;
+    r.cx = attributes;
+    r.dx = action;
+    r.si = offset_of(name);
+    return dos_call(r);
+}
+
+DosResult dos_delete_file(const char* name) {
+    Regs r;
+    initregs(r);
+    r.ax = 0x7141;
+    r.cx = 0x0006;   // hidden and system entries too
+    r.si = 0;        // no wildcards
+    r.dx = offset_of(name);
+    return dos_call(r);
+}
+
+DosResult dos_create_temp(char* path, uint16_t attributes) {
+    Regs r;
+    initregs(r);
+    r.ah = 0x5a;
+    r.cx = attributes;
+    r.dx = offset_of(path);
+    return dos_call(r);
+}
+
+DosResult dos_exec(const char* path, void* parameter_block) {
+    Regs r;
+    initregs(r);
+    r.ax = 0x714b;
+    r.dx = offset_of(path);
+    r.bx = offset_of(parameter_block);
+    return dos_call(r);
+}
+
+uint16_t dos_return_code() {
+    Regs r;
+    initregs(r);
+    r.ah = 0x4d;
+    intcall(0x21, &r, &r);
+    return r.ax;
+}
+
+const char* dos_parse_file_name(const char* text, void* fcb) {
+    Regs r;
+    initregs(r);
+    r.ax = 0x2901;
+    r.si = offset_of(text);
+    r.di = offset_of(fcb);
+    intcall(0x21, &r, &r);
+    return reinterpret_cast<const char*>(uintptr_t(r.si));
+}

@@ -18,3 +18,21 @@ DosResult dos_seek(uint16_t handle, uint8_t whence, int32_t offset, uint32_t* po
 DosResult dos_duplicate(uint16_t handle);               // 45h; value = the new handle
 DosResult dos_force_duplicate(uint16_t handle, uint16_t onto);   // 46h
 DosResult dos_commit(uint16_t handle);                  // 68h
+
+// Long-file-name services and the others that programs, redirection and
+// the file search need.
+constexpr uint16_t DOS_TIME_FORMAT = 1;      // find records carry DOS dates and times
+DosResult dos_find_first(const char* pattern, uint8_t allowed, uint8_t required, void* record);  // 714Eh
+DosResult dos_find_next(uint16_t search, void* record);   // 714Fh
+DosResult dos_find_close(uint16_t search);                // 71A1h
+DosResult dos_full_path(const char* path, char* out);     // 7160h CL=0: out holds 261 bytes
+DosResult dos_current_directory(uint8_t drive, char* out);   // 7147h: drive 0 = current, 1 = A
+// 716Ch: mode (access, sharing, inheritance), attributes, action.
+DosResult dos_open_create(const char* name, uint16_t mode, uint16_t attributes, uint16_t action);
+DosResult dos_delete_file(const char* name);              // 7141h, one name, no wildcards
+DosResult dos_create_temp(char* path, uint16_t attributes);   // 5Ah: path ends in "\" or is empty
+DosResult dos_exec(const char* path, void* parameter_block);  // 714Bh, load and execute
+uint16_t dos_return_code();                               // 4Dh: type << 8 | code
+// 2901h: parses a file name at text into an unopened control block;
+// gives the position where parsing stopped.
+const char* dos_parse_file_name(const char* text, void* fcb);

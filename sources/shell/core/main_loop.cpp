@@ -23,6 +23,7 @@ constexpr uint16_t LINE_COPY_SIZE = 256 + TOKEN_LIST_ENTRIES;
 
 extern "C" void main_loop_pass() {
     backdoor_busy = 0;   // a call abandoned with its program is over
+    set_active_redirections(nullptr);
     select_page_zero();
     dos_set_vector(0x2E, own_segment(), offset_of(backdoor_entry));
     line_buffer[0] = LINE_MAXIMUM;
@@ -56,7 +57,11 @@ extern "C" void backdoor_line(uint16_t segment, uint16_t offset) {
     uint8_t counted[256];
     counted[0] = peek8(segment, offset);
     far_read(counted + 1, segment, uint16_t(offset + 1), counted[0]);
+    // The lines of the caller's call keep records of their own.
+    redirect_record* outer = active_redirections();
+    set_active_redirections(nullptr);
     execute_line(counted);
+    set_active_redirections(outer);
 }
 
 void exit_command(token_entry*, int16_t, char*) {
