@@ -186,7 +186,8 @@ bool Dos::read_line(Cpu& c, std::string& text, unsigned max, bool echo_stdout) {
 // the registers of the INT 21h call and its frame still on the stack. Where
 // the handler comes back tells its answer: IRET (or RETF 2) leaves the stack
 // as it was, and DOS runs the call again; RETF leaves the flags word on the
-// stack, and a set carry flag there ends the program.
+// stack, which DOS drops, and then a carry flag set by the handler ends the
+// program.
 void Dos::ctrl_c(Cpu& c) {
     for (char ch : std::string("^C\r\n")) console_put(uint8_t(ch));
     c = entry;
@@ -218,9 +219,14 @@ void ctrl_c_returned(Dos& dos, Cpu& c) {
     }
     bool flags_left = c.sp != it->sp;
     list.erase(std::next(it).base(), list.end());   // this one and any left behind after it
-    if (flags_left && (dos.m.pop16(c) & FL_CF)) {
-        dos.terminate(c, 0, 1);   // the INT 21h frame goes with the program
-        return;
+    // After RETF the flags word the INT pushed is discarded; the carry flag
+    // the handler returned with is its answer.
+    if (flags_left) {
+        dos.m.pop16(c);
+        if (c.flags & FL_CF) {
+            dos.terminate(c, 0, 1);   // the INT 21h frame goes with the program
+            return;
+        }
     }
     dos.m.reissue(c, 0x21);   // run the interrupted call again
 }
