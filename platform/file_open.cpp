@@ -26,8 +26,8 @@ constexpr uint16_t OPENED = 1, CREATED = 2, REPLACED = 3;
 // end of file.
 class NamedNulDevice : public FileObject {
 public:
-    explicit NamedNulDevice(const std::string& name) : fcb_((name + "           ").substr(0, 11)) {}
-    uint16_t device_info() const override { return devinfo::DEVICE | devinfo::NUL; }
+    NamedNulDevice(const std::string& name, uint16_t info) : fcb_((name + "           ").substr(0, 11)), info_(info) {}
+    uint16_t device_info() const override { return info_; }
     IoResult read(Dos&, Cpu&, uint32_t, uint8_t*, uint32_t) override { return {}; }
     IoResult write(Dos&, Cpu&, uint32_t, const uint8_t*, uint32_t n) override {
         IoResult r;
@@ -38,12 +38,13 @@ public:
 
 private:
     std::string fcb_;
+    uint16_t info_;
 };
 
 std::shared_ptr<FileObject> device_object(FileServices& fs, const std::string& device) {
     if (device == "CON") return fs.dos.console_device;
     if (device == "NUL") return fs.dos.nul_device;
-    return std::make_shared<NamedNulDevice>(device);
+    return std::make_shared<NamedNulDevice>(device, fs.dos.nul_device->device_info());
 }
 
 bool writes(uint8_t access) { return access == 1 || access == 2; }
