@@ -1,0 +1,127 @@
+// The parent of the EXEC tests. Tail: options, a program path, its tail.
+//   -l  EXEC through 714Bh instead of 4B00h
+//   -e  give the child an environment block of its own (ALPHA=1, BETA=two)
+//   -d  duplicate handle 1 to handle 5 first (the child inherits it)
+//   -m  report the largest free block before and after
+//   -t  EXEC the program twice
+// The command tail goes to the child as typed and is parsed into its two
+// control blocks with 2901h; afterwards 4Dh is asked twice.
+#include "pc_util.h"
+
+struct __attribute__((packed)) ExecBlock {
+    uint16_t env;
+    uint16_t tail_off, tail_seg;
+    uint16_t fcb1_off, fcb1_seg;
+    uint16_t fcb2_off, fcb2_seg;
+};
+static_assert(sizeof(ExecBlock) == 14, "EXEC parameter block");
+
+static char child_env[32] __attribute__((aligned(16)));
+
+static uint16_t largest_free() {
+    Regs r;
+    initregs(r);
+    r.ah = 0x48;
+    r.bx = 0xFFFF;
+    dos21(r);
+    return r.bx;
+}
+
+static void parse_fcb(const char*& text, uint8_t* fcb) {
+    Regs r;
+    initregs(r);
+    r.ax = 0x2901;
+    r.si = uint16_t(uintptr_t(text));
+    r.di = uint16_t(uintptr_t(fcb));
+    intcall(0x21, &r, &r);
+    text = reinterpret_cast<const char*>(uintptr_t(r.si));
+}
+
+extern "C" char __program_paragraphs[];
+
+extern "C" void dos_main() {
+    char tail[128];
+    command_tail(tail);
+    bool lfn = false, own_env = false, dup = false, memory = false, twice = false;
+    char* p = tail;
+    for (;;) {
+        while (*p == ' ') ++p;
+        if (*p != '-') break;
+        for (++p; *p && *p != ' '; ++p) {
+            if (*p == 'l') lfn = true;
+            if (*p == 'e') own_env = true;
+            if (*p == 'd') dup = true;
+            if (*p == 'm') memory = true;
+            if (*p == 't') twice = true;
+        }
+    }
+    char* path = p;
+    while (*p && *p != ' ') ++p;
+    static char child_tail[130];
+    uint8_t n = 0;
+    if (*p) {
+        *p++ = 0;
+        while (p[n]) {
+            child_tail[1 + n] = p[n];
+            ++n;
+        }
+    }
+    child_tail[0] = char(n);
+    child_tail[1 + n] = '\r';
+
+    // Make room for the child: keep only what this program needs.
+    Regs r;
+    initregs(r);
+    r.ah = 0x4A;
+    r.es = dos_current_psp();
+    r.bx = uint16_t(uintptr_t(__program_paragraphs));
+    dos21(r);
+
+    static uint8_t fcb1[37], fcb2[37];
+    const char* text = child_tail + 1;
+    parse_fcb(text, fcb1);
+    parse_fcb(text, fcb2);
+
+    ExecBlock block = {};
+    if (own_env) {
+        const char vars[] = "ALPHA=1\0BETA=two\0";
+        for (unsigned i = 0; i < sizeof vars; ++i) child_env[i] = vars[i];
+        block.env = uint16_t(own_segment() + uint16_t(uintptr_t(child_env)) / 16);
+    }
+    block.tail_off = uint16_t(uintptr_t(child_tail));
+    block.fcb1_off = uint16_t(uintptr_t(fcb1));
+    block.fcb2_off = uint16_t(uintptr_t(fcb2));
+    block.tail_seg = block.fcb1_seg = block.fcb2_seg = own_segment();
+
+    if (dup) {
+        initregs(r);
+        r.ah = 0x45;
+        r.bx = 1;
+        dos21(r);
+        fact("dup", r.ax);
+    }
+    if (memory) fact("largest-before", largest_free());
+    for (int round = 0; round < (twice ? 2 : 1); ++round) {
+        initregs(r);
+        r.ax = lfn ? 0x714B : 0x4B00;
+        r.dx = uint16_t(uintptr_t(path));
+        r.bx = uint16_t(uintptr_t(&block));
+        if (dos21(r)) line("exec=ok");
+        else fact("exec-error", r.ax);
+        initregs(r);
+        r.ah = 0x4D;
+        dos21(r);
+        fact("return", r.ax);
+        initregs(r);
+        r.ah = 0x4D;
+        dos21(r);
+        fact("again", r.ax);
+    }
+    if (memory) fact("largest-after", largest_free());
+    if (dup) {
+        DosResult w = dos_write(5, "parent via 5\r\n", 14);
+        fact("parent-h5", w.ok ? 0 : w.value);
+    }
+    line("parent done");
+    dos_exit(0);
+}
