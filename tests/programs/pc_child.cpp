@@ -68,7 +68,11 @@ extern "C" void dos_main() {
             DosResult r = dos_write(5, "via handle 5\r\n", 14);
             fact("h5", r.ok ? 0 : r.value);
         }
-        if (p[0] == 'c' && p[1] == '1') fact("close1", dos_close(1).ok ? 0 : 1, 1);
+        if (p[0] == 'c' && p[1] == '1') {
+            bool closed = dos_close(1).ok;
+            DosResult w = dos_write(1, "lost\r\n", 6);
+            dos_write(2, closed && !w.ok && w.value == 6 ? "closed 1\r\n" : "close went wrong\r\n", closed ? 10 : 18);
+        }
     }
     uint8_t code = 0;
     const char* p = tail;
