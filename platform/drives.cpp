@@ -138,6 +138,7 @@ uint16_t Drives::folder(int drive, const std::vector<std::string>& parts, bool s
 
 uint16_t Drives::locate(const std::string& dos_path, Target& t, bool short_form, uint16_t bad_drive) {
     t = Target{};
+    if (dos_path.empty()) return err::PATH_NOT_FOUND;
     Path path;
     if (uint16_t e = parse(dos_path, path, bad_drive)) return e;
     if (drives_[path.drive].is_disk) return err::INVALID_DRIVE;   // no file services on images
