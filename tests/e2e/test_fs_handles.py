@@ -219,7 +219,7 @@ class DeletedWhileOpenTest(FsTest):
             "temp C:\\ 0\n")
         self.assertEqual(lines[:6], ["ok 0005 0001", "ok", 'ok 0003 "pip"', "err 0002", 'ok 0002 "ed"', "ok"])
         self.assertRegex(lines[6], r'^ok 0005 "C:\\[0-9A-F]{8}"$')
-        self.assertEqual(os.listdir(self.drive), [lines[6][13:-1]])
+        self.assertEqual(os.listdir(self.drive), [lines[6][12:-1]])
 
     def test_temporary_names_in_a_folder(self):
         self.mkdir("Sub")
