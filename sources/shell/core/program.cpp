@@ -164,10 +164,12 @@ void run_program(const char* path, token_list command) {
     block.fcb2_offset = offset_of(fcb2);
     block.tail_segment = block.fcb1_segment = block.fcb2_segment = seg;
     redirect_record* active = active_redirections();
-    dos_exec(path, &block);
+    DosResult run = dos_exec(path, &block);
     // A back-door line of an aborted program leaves no record behind.
     set_active_redirections(active);
     errorlevel = uint8_t(dos_return_code());
+    // Found but not loaded (no memory, no valid program): it could not be executed.
+    if (!run.ok) report_bad_command(command);
 }
 
 void report_bad_command(token_list command) {
