@@ -5,7 +5,6 @@ import os
 import unittest
 from shell_session import ShellTest, BANNER
 
-BAD = "bad command: could not find or execute '"
 
 class RedirectTest(ShellTest):
     programs = ("shell", "sh_tail", "sh_upper", "sh_backdoor")
