@@ -148,10 +148,9 @@ void HostFile::commit() {
     if (!node_->dirty) return;
     node_->dirty = false;
     HostRef ref{"", fd_};
-    if (!node_->stamp_fixed) {
-        node_->stamp = dos_now(clock_);
-        set_modified_time(ref, unix_time(node_->stamp));
-    }
+    // The host stamped the writes with its own time: give the file its DOS stamp.
+    if (!node_->stamp_fixed) node_->stamp = dos_now(clock_);
+    set_modified_time(ref, unix_time(node_->stamp));
     // Attributes may have changed by name since the open: read them again.
     struct stat st;
     if (fstat(fd_, &st) != 0) return;
