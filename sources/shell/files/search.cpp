@@ -1,7 +1,7 @@
 // The file search helpers over the long-file-name services.
 #include "search.h"
-#include "core/dos_calls.h"
-#include "core/text.h"
+#include "../core/dos_calls.h"
+#include "../core/text.h"
 #include "farmem.h"
 
 namespace {
