@@ -80,6 +80,51 @@ class StartTest(ShellTest):
         self.assertEqual(rows[1], "Keldo Version 7.1.5")
 
 
+class NoMemoryTest(ShellTest):
+    """sh_noenv runs the shell on a DOS whose memory allocation always fails."""
+    programs = ("shell", "sh_noenv")
+
+    def run_filled(self, mode, size):
+        lines = fill_lines(size, 0)
+        keys = "".join(line + "\r" for line in ["set"] + lines + ["shell", "set", "exit", "exit"])
+        r = self.run_dos("C:\\SH_NOENV.COM", mode, keys=keys)
+        self.assertEqual(r.status, 0, r.err)
+        outs = r.text.split("C>")[1:]
+        self.assertEqual(outs[0], "set\r\n\r\n")                 # no COMSPEC: no block to put it in
+        for line, out in zip(lines[:-1], outs[1:]):
+            self.assertEqual(out, line + "\r\n\r\n")
+        self.assertEqual(outs[len(lines)], lines[-1] + "\r\n" + FULL + "\r\n")
+        # A program started now gets the environment too.
+        self.assertTrue(outs[len(lines) + 2].startswith("set\r\nV0=x"), outs[len(lines) + 2])
+
+    def test_empty_environment_and_no_memory(self):
+        # The inherited empty block stays in use, with its own size.
+        self.run_filled("e", 32)
+
+    def test_no_environment_and_no_memory(self):
+        # A block of the shell's own, of 160 bytes.
+        self.run_filled("n", 160)
+
+
+class InputFileTest(ShellTest):
+    def test_lines_from_a_file_then_the_keyboard(self):
+        # Each line read is echoed (its carriage return too, not its line
+        # feed, which ends no line); a last line without a carriage return
+        # is run; at the end of the file the shell reads the keyboard.
+        self.write("cmds.txt", "echo one\r\n\necho two\r\nrem")
+        r = self.shell(["shell < cmds.txt", "echo keys", "exit", "echo first"])
+        self.assertTrue(r.text.startswith(BANNER + "C>shell < cmds.txt\r\n" + BANNER +
+                                          "C>echo one\rone\r\n\r\n"
+                                          "C>echo two\rtwo\r\n\r\nC>rem\r\nC>echo keys\r\nkeys\r\n\r\n"
+                                          "C>exit\r\n\r\nC>echo first\r\nfirst\r\n\r\nC>"), r.text)
+
+    def test_exit_from_the_file(self):
+        self.write("cmds.txt", "echo in\r\nexit\r\n")
+        r = self.shell(["shell < cmds.txt", "echo out"])
+        self.assertEqual(r.text, BANNER + "C>shell < cmds.txt\r\n" + BANNER + "C>echo in\rin\r\n\r\n"
+                         "C>exit\r\r\nC>echo out\r\nout\r\n\r\nC>")
+
+
 class LineTest(ShellTest):
     def test_lines_that_do_nothing(self):
         # Nothing is printed for them, not even the empty line after a command.
