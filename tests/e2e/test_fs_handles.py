@@ -191,6 +191,28 @@ class SystemFileTableTest(FsTest):
         self.assertEqual(lines[1], lines[4])
 
 
+class InheritTest(FsTest):
+    def test_the_inherit_bit_keeps_a_handle_from_a_child(self):
+        self.write("A.TXT", "private")
+        self.write("B.TXT", "0123456789")
+        with open(os.path.join(self.scripts, "CHILD"), "w") as f:
+            f.write("echo child\ninfo 5\nread 6 3\nwrite 7 from-child\nclose 6\n")
+        self.cases([
+            ("open C:\\A.TXT 80 0 1", "ok 0005 0001"),   # not inherited
+            ("open C:\\B.TXT 0 0 1", "ok 0006 0001"),
+            ("open C:\\C.TXT 2 0 12", "ok 0007 0002"),
+            ("exec D:\\CHILD", "child"),        # the child's answers follow
+            ("", "err 0006"),
+            ("", 'ok 0003 "012"'),
+            ("", "ok 000A"),
+            ("", "ok"),
+            ("", "ok"),                       # the EXEC itself
+            ("read 6 3", 'ok 0003 "345"'),     # the child moved the shared position
+            ("read 5 3", 'ok 0003 "pri"'),
+            ("seek 7 1 0", "ok 0000000A"),
+        ])
+
+
 class DeletedWhileOpenTest(FsTest):
     def test_pipe_pattern(self):
         lines = self.script(

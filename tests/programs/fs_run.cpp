@@ -640,6 +640,46 @@ void cmd_loop(bool create) {
     out("ok\r\n");
 }
 
+struct __attribute__((packed)) ExecBlock {
+    uint16_t env;
+    uint16_t tail_off, tail_seg;
+    uint16_t fcb1_off, fcb1_seg;
+    uint16_t fcb2_off, fcb2_seg;
+};
+static_assert(sizeof(ExecBlock) == 14, "EXEC parameter block");
+
+}  // namespace
+extern "C" char __program_paragraphs[];
+namespace {
+
+// exec SCRIPT: runs this program (D:\RUN.COM) again, on another script.
+void cmd_exec() {
+    static bool shrunk;
+    if (!shrunk) {
+        Regs r = call(0x4A00);
+        r.es = dos_current_psp();
+        r.bx = uint16_t(reinterpret_cast<uintptr_t>(__program_paragraphs));
+        dos_call(r);
+        shrunk = true;
+    }
+    static char tail[130];
+    static uint8_t fcb[37];
+    uint16_t n = length(args[1]);
+    tail[0] = char(n + 1);
+    tail[1] = ' ';
+    for (uint16_t i = 0; i < n; ++i) tail[2 + i] = args[1][i];
+    tail[2 + n] = '\r';
+    uint16_t seg = own_segment();
+    static ExecBlock block;
+    block = ExecBlock{0, ptr(tail), seg, ptr(fcb), seg, ptr(fcb), seg};
+    static const char program[] = "D:\\RUN.COM";
+    Regs r = call(0x714B);
+    r.dx = ptr(program);
+    r.bx = ptr(&block);
+    dos_call(r);
+    if (result(r)) newline();
+}
+
 void run_line(char* line) {
     split(line);
     if (argn == 0) return;
@@ -746,6 +786,8 @@ void run_line(char* line) {
         cmd_regs(0x1900, 0);
     } else if (same(w, "volinfo")) {
         cmd_volinfo();
+    } else if (same(w, "exec")) {
+        cmd_exec();
     } else if (same(w, "loop")) {
         cmd_loop(false);
     } else if (same(w, "loopc")) {
