@@ -82,4 +82,5 @@ void register_file_services(Dos& dos) {
         else c.fail(err::INVALID_FUNCTION);
     });
     dos.ioctl_drive = [fs](Cpu& c) { ioctl_drive(*fs, c); };
+    dos.lfn = [fs](Cpu& c) { long_name_services(*fs, c); };
 }

@@ -188,6 +188,7 @@ bool Drives::set_current_directory(const std::string& dos_path) {
     if (!t.is_root) parts.push_back(t.entry.dos_name());
     std::string cwd;
     for (size_t i = 0; i < parts.size(); ++i) cwd += (i ? "\\" : "") + parts[i];
+    if (cwd.size() + 3 >= 260) return false;   // 7147h's buffer holds a full path
     drives_[t.drive].cwd = cwd;
     return true;
 }

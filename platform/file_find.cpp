@@ -213,7 +213,11 @@ void find_first_4e(FileServices& fs, Cpu& c) {
     uint8_t attrs = uint8_t(c.cx());
     if ((e = collect(fs, spec, attrs, 0, true, s))) return c.fail(e);
     const FoundEntry* f = take(s);
-    if (!f) return c.fail(err::NO_MORE_FILES);
+    if (!f) {
+        std::string dir, name;
+        Drives::split_last(spec, dir, name);
+        return c.fail(dosname::has_wildcards(name) ? err::NO_MORE_FILES : err::FILE_NOT_FOUND);
+    }
     FoundEntry found = *f;
     size_t next = s.next;
     std::string dir, pattern;

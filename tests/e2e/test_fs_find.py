@@ -77,13 +77,13 @@ class AttributeMaskTest(FsTest):
     def test_old_find(self):
         self.write("D/Long File.txt", "12345")
         lines = self.script("find4e C:\\*.* 16\nfind4e C:\\D\\*.* 10\nfind4e C:\\*.TXT 0\n"
-                            "find4e C:\\NOSUCH\\*.* 0\nfind4e C:\\*.XYZ 0\n", LABEL)
+                            "find4e C:\\NOSUCH\\*.* 0\nfind4e C:\\*.XYZ 0\nfind4e C:\\MISSING.TXT 0\n", LABEL)
         names = [line.split('"')[1] if '"' in line else line for line in lines]
         self.assertEqual(names, [
             "A0.TXT", "D", "H.TXT", "HD", "HS.TXT", "N.TXT", "R.TXT", "S.TXT", "ok 0008 0012",
             ".", "..", "LONGFI~1.TXT", "ok 0003 0012",
             "A0.TXT", "N.TXT", "R.TXT", "ok 0003 0012",
-            "err 0003", "err 0012"])
+            "err 0003", "err 0012", "err 0002"])
         self.assertTrue(lines[11].startswith("   20 00000005 "))
 
 
