@@ -189,6 +189,7 @@ void Machine::on_code(uc_engine*, uint64_t addr, uint32_t, void* self) {
     if ((m.instructions_ & 0xFFFF) == 0 && m.tick_hook_) m.tick_hook_();
     uint32_t a = uint32_t(addr);
     if (m.instruction_limit_ && m.instructions_ > m.instruction_limit_) {
+        --m.instructions_;   // this one does not run
         m.stop_message_ = "keldo-pc: instruction limit reached";
         m.stop(Stop::InstructionLimit, 4);
         return;
@@ -199,8 +200,9 @@ void Machine::on_code(uc_engine*, uint64_t addr, uint32_t, void* self) {
         return;
     }
     if (m.ram_[a] == 0 && m.ram_[a + 1] == 0) {
-        if (++m.zero_run_ >= RUNAWAY_ZEROS) {
-            m.fault_at("runaway: executing empty memory", a);
+        if (m.zero_run_++ == 0) m.zero_run_start_ = a;
+        if (m.zero_run_ >= RUNAWAY_ZEROS) {
+            m.fault_at("runaway: executing empty memory", m.zero_run_start_);
             return;
         }
     } else {

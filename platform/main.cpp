@@ -18,11 +18,18 @@
 
 namespace {
 
+// The ELF file beside a program file: the same name with .elf (or .ELF).
 std::string elf_beside(const std::string& host_program) {
     size_t dot = host_program.find_last_of('.');
     size_t slash = host_program.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return host_program + ".elf";
-    return host_program.substr(0, dot) + ".elf";
+    std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                           ? host_program
+                           : host_program.substr(0, dot);
+    for (const char* ext : {".elf", ".ELF"}) {
+        std::string path = stem + ext;
+        if (access(path.c_str(), R_OK) == 0) return path;
+    }
+    return "";
 }
 
 int run(const Options& o) {
@@ -57,12 +64,13 @@ int run(const Options& o) {
         }
         dos.install();
         dos.country = o.country;
+        // A fault in a program's own segment is named after its function.
         m.set_symbolizer([&dos](const Cpu& c) {
             auto it = dos.program_paths.find(dos.current_psp);
-            if (it == dos.program_paths.end()) return std::string();
-            uint32_t addr = (uint32_t(c.cs) << 4) + c.ip - (uint32_t(dos.current_psp) << 4);
-            std::string f = elf_function_at(elf_beside(it->second), addr);
-            return f.empty() ? f : f + " (" + elf_beside(it->second) + ")";
+            if (it == dos.program_paths.end() || c.cs != dos.current_psp) return std::string();
+            std::string elf = elf_beside(it->second);
+            std::string f = elf.empty() ? elf : elf_function_at(elf, c.ip);
+            return f.empty() ? f : f + " (" + elf + ")";
         });
         if (!dos.start_first_program(o.program, o.tail, o.env, error)) {
             std::fprintf(stderr, "keldo-pc: %s\n", error.c_str());
