@@ -79,7 +79,8 @@ uint16_t open_existing(FileServices& fs, const Drives::Target& t, const OpenRequ
     uint8_t attrs = read_attributes(HostRef{t.entry.real}, st);
     bool write = writes(rq.mode & 7) || rq.truncate_existing;
     if (write && (attrs & attr::READ_ONLY)) return err::ACCESS_DENIED;
-    fd = open(t.entry.real.c_str(), (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    // Not blocking: a pipe put in the file's place since the listing is refused below.
+    fd = open(t.entry.real.c_str(), (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return err::ACCESS_DENIED;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
