@@ -2,9 +2,10 @@
 read-only files, folders made, removed and changed to, renames, and what
 a drive tells of itself (free space, IOCTL, drive count)."""
 import os
-import stat
+import shutil
 import unittest
 from fs_script import FsTest
+from keldo import keldo, program
 
 
 class AttributesTest(FsTest):
@@ -220,6 +221,15 @@ class DriveInfoTest(FsTest):
             ("ioctl A 5", "ok 440A 8002"),
             ("ioctl 6 9", "err 0006"),
         ])
+
+    @unittest.skipUnless(os.path.exists(program("kld_boot")), "kld_boot is not built")
+    def test_no_boot_sector_is_written_to_a_folder(self):
+        # A folder drive answers 4409h as a remote drive: the boot sector
+        # writer takes it for an invalid drive and ends with status 2.
+        shutil.copy(program("kld_boot"), self.path("KB.COM"))
+        r = keldo(["--drive", "C=" + self.drive, "C:\\KB.COM", "-s", "c:"])
+        self.assertEqual(r.status, 2)
+        self.assertEqual(sorted(os.listdir(self.drive)), ["KB.COM"])
 
 
 if __name__ == "__main__":
