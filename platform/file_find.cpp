@@ -52,10 +52,10 @@ FoundEntry entry_of(const std::string& long_name, const std::string& short_name,
 // only), "." and ".." (other folders), then the folder's entries.
 // old_style: the find of 4Eh (8.3 names, template matching, and an
 // attribute with the label bit finds the label alone).
-uint16_t collect(FileServices& fs, const std::string& spec, uint8_t allowed, uint8_t required, bool old_style,
+uint16_t collect(FileServices& fs, const std::string& search_path, uint8_t allowed, uint8_t required, bool old_style,
                  Search& s) {
     std::string dir_text, pattern;
-    Drives::split_last(spec, dir_text, pattern);
+    Drives::split_last(search_path, dir_text, pattern);
     Drives::Path p;
     if (uint16_t e = fs.drives.parse(dir_text, p, err::INVALID_DRIVE)) return e;
     const Drives::Drive& drive = fs.drives.drive(p.drive);
@@ -176,11 +176,11 @@ void put_dta(Machine& m, RealAddr dta, int drive, const std::string& pattern, ui
 // 714Eh: DS:DX pattern, CL allowed and CH required attributes, SI the
 // date and time format (0: 64-bit file times, 1: DOS), ES:DI the record.
 void find_first_714e(FileServices& fs, Cpu& c) {
-    std::string spec;
+    std::string search_path;
     uint16_t e;
-    if (!fs.path_at(RealAddr{c.ds, c.dx()}, spec, e)) return c.fail(e);
+    if (!fs.path_at(RealAddr{c.ds, c.dx()}, search_path, e)) return c.fail(e);
     Search s;
-    if ((e = collect(fs, spec, c.cl(), c.ch(), false, s))) return c.fail(e);
+    if ((e = collect(fs, search_path, c.cl(), c.ch(), false, s))) return c.fail(e);
     const FoundEntry* f = take(s);
     if (!f) return c.fail(err::FILE_NOT_FOUND);
     put_record(fs.dos.m, RealAddr{c.es, c.di()}, *f, c.si() != 0);
@@ -206,22 +206,22 @@ void find_close_71a1(FileServices& fs, Cpu& c) {
 
 // 4Eh: DS:DX pattern, CX attributes; the match goes to the disk transfer area.
 void find_first_4e(FileServices& fs, Cpu& c) {
-    std::string spec;
+    std::string search_path;
     uint16_t e;
-    if (!fs.path_at(RealAddr{c.ds, c.dx()}, spec, e)) return c.fail(e);
+    if (!fs.path_at(RealAddr{c.ds, c.dx()}, search_path, e)) return c.fail(e);
     Search s;
     uint8_t attrs = uint8_t(c.cx());
-    if ((e = collect(fs, spec, attrs, 0, true, s))) return c.fail(e);
+    if ((e = collect(fs, search_path, attrs, 0, true, s))) return c.fail(e);
     const FoundEntry* f = take(s);
     if (!f) {
         std::string dir, name;
-        Drives::split_last(spec, dir, name);
+        Drives::split_last(search_path, dir, name);
         return c.fail(dosname::has_wildcards(name) ? err::NO_MORE_FILES : err::FILE_NOT_FOUND);
     }
     FoundEntry found = *f;
     size_t next = s.next;
     std::string dir, pattern;
-    Drives::split_last(spec, dir, pattern);
+    Drives::split_last(search_path, dir, pattern);
     Drives::Path p;
     fs.drives.parse(dir, p, err::INVALID_DRIVE);
     std::string short_pattern;
