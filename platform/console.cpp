@@ -332,15 +332,13 @@ bool Console::peek_pending(uint16_t& key) const {
     return true;
 }
 
+// As DOS looks at the console: only the next key counts; one typed
+// before the Ctrl-C is read first.
 bool Console::take_pending_ctrl_c() {
     drain_terminal();
-    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-        if ((*it & 0xFF) == 3) {
-            pending_.erase(pending_.begin(), it + 1);   // with the keys typed before it
-            return true;
-        }
-    }
-    return false;
+    if (pending_.empty() || (pending_.front() & 0xFF) != 3) return false;
+    pending_.pop_front();
+    return true;
 }
 
 uint16_t key_for_ascii(uint8_t ch) {

@@ -1,0 +1,77 @@
+"""keldo-pc at a terminal (a pseudo-terminal here): raw keys in, console
+output out, cursor keys as extended keys, the terminal's Backspace as the
+PC's, and Ctrl-] to leave."""
+import os
+import select
+import subprocess
+import termios
+import time
+import unittest
+from keldo import KELDO_PC, DriveTest
+
+
+class TerminalTest(DriveTest):
+    programs = ("pc_keys", "pc_bios")
+
+    def run_at_terminal(self, args, typed, wait_for):
+        master, slave = os.openpty()
+        p = subprocess.Popen([KELDO_PC, "--drive", "C=" + self.drive] + args,
+                             stdin=slave, stdout=slave, stderr=subprocess.PIPE)
+        os.close(slave)
+        out = b""
+        try:
+            # Keys typed before keldo-pc has the terminal in raw mode would
+            # be the terminal's own.
+            deadline = time.monotonic() + 30
+            while termios.tcgetattr(master)[3] & termios.ICANON and time.monotonic() < deadline:
+                time.sleep(0.01)
+            for keys, expected in zip(typed, wait_for):
+                os.write(master, keys)
+                deadline = time.monotonic() + 30
+                while expected not in out and time.monotonic() < deadline:
+                    ready, _, _ = select.select([master], [], [], 0.5)
+                    if ready:
+                        try:
+                            out += os.read(master, 4096)
+                        except OSError:
+                            break
+            status = p.wait(timeout=30)
+            while True:   # what is left
+                ready, _, _ = select.select([master], [], [], 0.2)
+                if not ready:
+                    break
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                out += chunk
+        finally:
+            os.close(master)
+            if p.poll() is None:
+                p.kill()
+        return status, out, p.stderr.read()
+
+    def test_keys_and_leaving(self):
+        status, out, err = self.run_at_terminal(
+            ["C:\\PC_KEYS.COM"],
+            [b"a", b"\x1b[A", b"\x7f", b"\x1d"],
+            [b"key 0061\r\n", b"key 0048\r\n", b"key 0008\r\n", b""])
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, b"key 0061\r\nkey 0000\r\nkey 0048\r\nkey 0008\r\n")
+        self.assertEqual(err, b"")
+
+    def test_ctrl_c_is_the_dos_ctrl_c(self):
+        status, out, err = self.run_at_terminal(["C:\\PC_KEYS.COM"], [b"b", b"\x03"], [b"key 0062\r\n", b"^C\r\n"])
+        self.assertEqual(status, 0)   # the first program ended by its default INT 23h handler
+        self.assertEqual(out, b"key 0062\r\n^C\r\n")
+        # Typed ahead, the Ctrl-C is seen at the next console output: the
+        # key before it is read, its report is not written.
+        status, out, err = self.run_at_terminal(["C:\\PC_KEYS.COM"], [b"b\x03"], [b"^C\r\n"])
+        self.assertEqual(status, 0)
+        self.assertEqual(out, b"^C\r\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
