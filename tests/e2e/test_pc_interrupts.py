@@ -26,7 +26,18 @@ class VectorTest(DriveTest):
 
 
 class CtrlCTest(DriveTest):
-    programs = ("pc_break", "pc_keys", "pc_exec")
+    programs = ("pc_break", "pc_keys", "pc_exec", "pc_ctrlc_check")
+
+    def test_where_ctrl_c_is_checked(self):
+        keys = b"\x03" * 4 + b"x" + b"\x03" * 2
+        r = self.run_dos("C:\\PC_CTRLC_CHECK.COM", keys=keys)
+        self.assertEqual(r.status, 0, r.err)
+        self.assertEqual(r.text,
+                         "^C\r\n[23]hello\r\n"            # console output, after a BIOS poll took it
+                         "07h=0003\r\n06h=0003\r\n"        # 07h and 06h read it as a key
+                         "^C\r\n[23]0Bh=00FF\r\n08h=0078\r\n"   # the input status
+                         "^C\r\n[23]30h=0A07\r\n"          # BREAK ON: any call
+                         "07h=0003\r\n30h=0A07\r\n")       # BREAK OFF: not 30h
 
     def test_handler_answers(self):
         keys = b"\x03x" + b"ab\x03" + b"\x03y" + b"ab\x03" + b"\x03z" + b"done\r"
