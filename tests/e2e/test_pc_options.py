@@ -91,6 +91,11 @@ class FaultTest(DriveTest):
         self.assertEqual(r.status, 2)
         self.assertTrue(r.err.startswith("keldo-pc: the CPU halted with interrupts disabled\n"))
 
+    def test_bootstrap_ends_the_run(self):
+        r = self.run_dos("C:\\PC_FAULT.COM", "reboot")
+        self.assertEqual(r.status, 5)
+        self.assertEqual(r.err, "keldo-pc: bootstrap\n")
+
     def test_instruction_limit_and_count(self):
         r = self.run_dos("C:\\PC_FAULT.COM", "loop", options=["--max-instructions", "100000",
                                                                "--count-instructions"])

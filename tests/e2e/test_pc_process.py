@@ -10,7 +10,7 @@ def facts(text):
     """The name=value lines of a test program's report."""
     out = {}
     for line in text.splitlines():
-        if "=" in line and not line.startswith("env:"):
+        if "=" in line and not line.startswith("env:") and not line.startswith("exec="):
             name, value = line.split("=", 1)
             out[name] = value
     return out
@@ -42,6 +42,8 @@ class ExecTest(DriveTest):
                 self.assertEqual(f["jft-size"], "0014")
                 self.assertEqual(f["top-ok"], "1")
                 self.assertEqual(f["owner-ok"], "1")
+                for n in ("22h", "23h", "24h"):
+                    self.assertEqual(f["saved-%s-ok" % n], "1", n)
                 self.assertEqual(f["return"], "000C")
                 self.assertEqual(f["again"], "0000")   # 4Dh answers once
                 self.assertNotEqual(f["parent"], "0000")
@@ -65,6 +67,21 @@ class ExecTest(DriveTest):
         f = facts(r.text)
         self.assertEqual(r.text.count("exec=ok"), 2)
         self.assertEqual(f["largest-before"], f["largest-after"])
+
+    def test_vectors_put_back_at_the_end(self):
+        r = self.run_dos("C:\\PC_EXEC.COM", "C:\\PC_CHILD.COM", "vv")
+        f = facts(r.text)
+        self.assertIn("exec=ok\r\n", r.text)
+        self.assertEqual(f["vectors-kept"], "1")
+
+    def test_staying_resident(self):
+        r = self.run_dos("C:\\PC_EXEC.COM", "-m", "C:\\PC_CHILD.COM", "tsr")
+        f = facts(r.text)
+        self.assertEqual(f["return"], "0304")   # type 3, code 4
+        # The prefix block stays, cut to 40h paragraphs; the environment stays too.
+        before, after = int(f["largest-before"], 16), int(f["largest-after"], 16)
+        self.assertLess(after, before - 0x40)
+        self.assertGreater(after, before - 0x60)
 
     def test_missing_program(self):
         r = self.run_dos("C:\\PC_EXEC.COM", "C:\\NOTHERE.COM")

@@ -63,6 +63,11 @@ extern "C" void dos_main() {
     uint16_t mcb = uint16_t(psp - 1);
     fact("top-ok", peek16(psp, 2) == uint16_t(psp + peek16(mcb, 3)), 1);
     fact("owner-ok", peek16(mcb, 1) == psp, 1);
+    // The prefix keeps the terminate address and the Ctrl-C and critical
+    // error vectors in force when the program started.
+    fact("saved-22h-ok", peek32(psp, 0x0A) == dos_get_vector(0x22), 1);
+    fact("saved-23h-ok", peek32(psp, 0x0E) == dos_get_vector(0x23), 1);
+    fact("saved-24h-ok", peek32(psp, 0x12) == dos_get_vector(0x24), 1);
     for (const char* p = tail; *p; ++p) {
         if (p[0] == 'h' && p[1] == '5') {
             DosResult r = dos_write(5, "via handle 5\r\n", 14);
@@ -72,6 +77,20 @@ extern "C" void dos_main() {
             bool closed = dos_close(1).ok;
             DosResult w = dos_write(1, "lost\r\n", 6);
             dos_write(2, closed && !w.ok && w.value == 6 ? "closed 1\r\n" : "close went wrong\r\n", closed ? 10 : 18);
+        }
+    }
+    for (const char* p = tail; *p; ++p) {
+        if (p[0] == 'v' && p[1] == 'v') {   // vectors of its own, put back by DOS at the end
+            dos_set_vector(0x22, own_segment(), 0x100);
+            dos_set_vector(0x23, own_segment(), 0x100);
+            dos_set_vector(0x24, own_segment(), 0x100);
+        }
+        if (p[0] == 't' && p[1] == 's' && p[2] == 'r') {   // stay resident in 40h paragraphs
+            Regs r;
+            initregs(r);
+            r.ax = 0x3104;
+            r.dx = 0x40;
+            intcall(0x21, &r, &r);
         }
     }
     uint8_t code = 0;

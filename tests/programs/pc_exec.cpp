@@ -101,6 +101,7 @@ extern "C" void dos_main() {
         fact("dup", r.ax);
     }
     if (memory) fact("largest-before", largest_free());
+    uint32_t v23 = dos_get_vector(0x23), v24 = dos_get_vector(0x24);
     for (int round = 0; round < (twice ? 2 : 1); ++round) {
         initregs(r);
         r.ax = lfn ? 0x714B : 0x4B00;
@@ -118,6 +119,7 @@ extern "C" void dos_main() {
         fact("again", r.ax);
     }
     if (memory) fact("largest-after", largest_free());
+    fact("vectors-kept", dos_get_vector(0x23) == v23 && dos_get_vector(0x24) == v24, 1);
     if (dup) {
         DosResult w = dos_write(5, "parent via 5\r\n", 14);
         fact("parent-h5", w.ok ? 0 : w.value);

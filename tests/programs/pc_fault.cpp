@@ -4,6 +4,7 @@
 //   low     a far jump into the interrupt vector table
 //   loop    a loop that never ends
 //   halt    HLT with interrupts disabled
+//   reboot  the BIOS bootstrap, INT 19h
 #include "pc_util.h"
 
 extern "C" __attribute__((noinline)) void undefined_instruction_here() {
@@ -27,6 +28,7 @@ extern "C" void dos_main() {
     if (same_text(tail, "loop"))
         for (;;) asm volatile("");
     if (same_text(tail, "halt")) asm volatile("cli\n\thlt");
+    if (same_text(tail, "reboot")) asm volatile("int $0x19");
     line("no fault");
     dos_exit(0);
 }
