@@ -90,6 +90,8 @@ void disk_ioctl(Dos& dos, Cpu& c) {
     if (!drive) return c.fail(err::INVALID_DRIVE);
     switch (c.al()) {
     case 0x08:   // removable? AX = 0 removable, 1 fixed
+        // A network drive has no medium to ask about: DOS fails with 1.
+        if (drive->remote) return c.fail(err::INVALID_FUNCTION);
         c.set_ax(drive->fixed ? 1 : 0);
         c.ok();
         break;

@@ -134,9 +134,10 @@ class IoctlTest(DiskTest):
         img = self.image()
         cases = [("", "4408 cf=0 ax=0000\r\n4409 cf=0 dx=0802\r\n"),
                  (",fixed", "4408 cf=0 ax=0001\r\n4409 cf=0 dx=0802\r\n"),
-                 (",remote", "4408 cf=0 ax=0000\r\n4409 cf=0 dx=1000\r\n"),
+                 # A network drive fails 4408h with error 1, as DOS does.
+                 (",remote", "4408 cf=1 ax=0001\r\n4409 cf=0 dx=1000\r\n"),
                  (",faulty", "4408 cf=0 ax=0000\r\n4409 cf=0 dx=0802\r\n"),
-                 (",fixed,remote", "4408 cf=0 ax=0001\r\n4409 cf=0 dx=1000\r\n")]
+                 (",fixed,remote", "4408 cf=1 ax=0001\r\n4409 cf=0 dx=1000\r\n")]
         for flags, expect in cases:
             with self.subTest(flags=flags):
                 self.assertEqual(self.probe("ioctl", "b", disks=["B=" + img + flags]), expect)

@@ -111,7 +111,7 @@ class CommandLineTest(KldBootTest):
             (("x",), "", WELCOME + INVALID),           # no such drive
             (("{",), "", WELCOME + INVALID),           # above "z"
             (("/s", "~"), "", WELCOME + INVALID),
-            (("/s", "a"), ",remote", INVALID),
+            (("/s", "a"), ",remote", WELCOME + INVALID),   # 4408h fails on a network drive
             (("/s", "a"), ",fixed", INVALID),
         ]
         for tail, flags, transcript in cases:
