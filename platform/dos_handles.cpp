@@ -15,6 +15,10 @@ void read_handle(Dos& dos, Cpu& c) {
     if (e < 0) return c.fail(err::INVALID_HANDLE);
     SftEntry& s = dos.sft[e];
     if ((s.open_mode & 3) == 1) return c.fail(err::ACCESS_DENIED);
+    if (c.cx() == 0) {   // nothing asked for: not even CON waits for a line
+        c.set_ax(0);
+        return c.ok();
+    }
     std::vector<uint8_t> buf(c.cx());
     std::shared_ptr<FileObject> f = s.file;   // keeps the file alive during the call
     IoResult r = f->read(dos, c, s.pos, buf.data(), c.cx());

@@ -178,4 +178,14 @@ void register_system_services(Dos& dos) {
         c.set_bx(dosdata::LIST_OF_LISTS);
     });
     dos.on(0x29, [&dos](Cpu& c) { parse_file_name(dos, c); });
+    dos.on(0x0D, [](Cpu&) {});   // disk reset: nothing is held back from the host files
+    dos.on(0x66, [](Cpu& c) {    // code page: 437, and it cannot be changed
+        if (c.al() == 0x01) {
+            c.set_bx(437);
+            c.set_dx(437);
+            c.ok();
+        } else {
+            c.fail(err::INVALID_FUNCTION);
+        }
+    });
 }
