@@ -120,10 +120,11 @@ KELDO_LOAD:
         shr     ax, cl
         mov     [bp + _SIZEROOTDIRECTORY], ax
         ; First sector of KELDOBIO.SYS = (cluster - 2) x sectors per cluster
-        ; + root directory + its size.
+        ; + root directory + its size. Clusters 0 (an empty file) and 1 hold
+        ; no data: no sector would be the right one.
         mov     ax, [KELDO_READBUFFER + 1Ah]
-        dec     ax
-        dec     ax
+        sub     ax, byte 2
+        jb      KELDOLOAD_ERROR
         mov     cl, [F(__BSSECTORSPERCLUSTER)]
         xor     ch, ch
         mul     cx

@@ -11,17 +11,18 @@ KERNEL = os.path.join(BUILD, "kernel_test.com")
 DISK_ERROR = "Not an Keldo system disk or disk error\r\nPress any key to continue...\r\n"
 
 
-def make_bootable(path, kb, fat=12, files=("KELDOBIO.SYS", "KELDO.SYS")):
-    """An image with files in root directory order; KELDOBIO.SYS is the test
-    kernel, KELDO.SYS and any other name a small text file."""
-    make_image(path, kb, fat=fat)
+def make_bootable(path, kb, fat=12, files=("KELDOBIO.SYS", "KELDO.SYS"), kernel=KERNEL, extra=()):
+    """An image with files in root directory order; KELDOBIO.SYS is the
+    kernel file (the test kernel unless told), KELDO.SYS and any other name
+    a small text file."""
+    make_image(path, kb, fat=fat, extra=extra)
     work = tempfile.mkdtemp(prefix="keldo-boot-")
     try:
         other = os.path.join(work, "other")
         with open(other, "wb") as f:
             f.write(b"the second kernel file\r\n")
         for name in files:
-            copy_in(path, KERNEL if name == "KELDOBIO.SYS" else other, name)
+            copy_in(path, kernel if name == "KELDOBIO.SYS" else other, name)
         shutil.copy(program("kld_boot"), os.path.join(work, "KLD_BOOT.COM"))
         r = keldo(["--drive", "C=" + work, "--disk", "A=" + path, "C:\\KLD_BOOT.COM", "/s"])
         if r.status != 0:

@@ -7,7 +7,7 @@ import struct
 import tempfile
 import shutil
 import unittest
-from boot_disks import DISK_ERROR, expected_report, make_bootable
+from boot_disks import DISK_ERROR, KERNEL, expected_report, make_bootable
 from disk_images import DISKETTES, SECTOR, geometry, patch, read_sector
 from keldo import BUILD, keldo
 
@@ -78,6 +78,28 @@ class BootTest(unittest.TestCase):
         def empty(p):
             return make_bootable(p, 1440, files=())
 
+        def roomy_disk(p, kernel=KERNEL):
+            # A 32 MB volume of 1-sector clusters on a 40 MB disk: the sector
+            # a cluster below 2 would give, about 65536 sectors on, exists.
+            make_bootable(p, 32768, fat=16, extra=("-s", "1"), kernel=kernel)
+            os.truncate(p, 40 * 1024 * 1024)
+            g = geometry(read_sector(p, 0))
+            return (g["reserved"] + g["fats"] * g["sectors_per_fat"]) * SECTOR + 0x1A
+
+        def empty_kernel(p):
+            # An empty file has no cluster: its entry holds cluster 0.
+            empty = os.path.join(self.dir, "empty")
+            open(empty, "wb").close()
+            entry = roomy_disk(p, kernel=empty)
+            with open(p, "rb") as f:
+                f.seek(entry)
+                self.assertEqual(f.read(2), b"\0\0")
+            return p
+
+        def kernel_at_cluster_1(p):
+            patch(p, roomy_disk(p), struct.pack("<H", 1))
+            return p
+
         def kernel_beyond_disk(p):
             # Cluster 3000: a sector CHS reaches, but the diskette has not.
             make_bootable(p, 1440)
@@ -105,7 +127,8 @@ class BootTest(unittest.TestCase):
             patch(p, 0x18, struct.pack("<H", 0))
             return p
 
-        cases = [wrong_order, other_first, second_missing, empty, kernel_beyond_disk,
+        cases = [wrong_order, other_first, second_missing, empty, empty_kernel, kernel_at_cluster_1,
+                 kernel_beyond_disk,
                  kernel_beyond_chs, root_beyond_16_bit_tracks, no_heads, no_sectors_per_track]
         for make in cases:
             with self.subTest(make.__name__):
