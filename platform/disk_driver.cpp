@@ -110,9 +110,11 @@ void serve_request(Machine& m, DiskSet& set, RealAddr r) {
     uint8_t command = m.rd8(at(r, rq::COMMAND));
     DiskDrive* d = set.drive(unit);
     uint16_t st = 0;
+    // Whether the drive is removable is known without its medium, so a
+    // faulty drive answers that one; everything else needs the medium.
     if (!d) st = rq::ERROR | rq::UNKNOWN_UNIT;
-    else if (d->faulty) st = rq::ERROR | rq::NOT_READY;
-    else switch (command) {
+    else if (d->faulty && command != 0x0F) st = rq::ERROR | rq::NOT_READY;
+    if (!st) switch (command) {
     case 0x00: break;                                      // initialise: nothing to do
     case 0x01: m.wr8(at(r, rq::MEDIA_CHANGED), media_check(*d)); break;
     case 0x02: st = build_bpb(m, set, unit, r); break;

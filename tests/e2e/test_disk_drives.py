@@ -114,7 +114,11 @@ class DriverTest(DiskTest):
                  (("request", "a", "F"), ["A=" + img + ",fixed"], "status=0300 count=0000\r\nbyte0E=00\r\n"),
                  (("request", "a", "3"), ["A=" + img], "status=8103 count=0000\r\nbyte0E=00\r\n"),   # unknown command
                  (("read", "c", "0", "1"), ["A=" + img], "status=8101 count=0001\r\n"),               # unknown unit
-                 (("read", "a", "0", "1"), ["A=" + img + ",faulty"], "status=8102 count=0001\r\n")]
+                 (("read", "a", "0", "1"), ["A=" + img + ",faulty"], "status=8102 count=0001\r\n"),
+                 # A faulty drive still tells whether it is removable; its medium stays out of reach.
+                 (("request", "a", "F"), ["A=" + img + ",faulty"], "status=0100 count=0000\r\nbyte0E=00\r\n"),
+                 (("request", "a", "F"), ["A=" + img + ",faulty,fixed"], "status=0300 count=0000\r\nbyte0E=00\r\n"),
+                 (("request", "a", "1"), ["A=" + img + ",faulty"], "status=8102 count=0000\r\nbyte0E=00\r\n")]
         for tail, disks, expect in cases:
             with self.subTest(tail=tail, disks=disks):
                 self.assertEqual(self.probe(*tail, disks=disks), expect)
