@@ -16,6 +16,18 @@ public:
     }
     IoResult read(Dos& dos, Cpu& c, uint32_t, uint8_t* buf, uint32_t n) override {
         IoResult r;
+        if (dos.raw_io) {   // the keys as they come, n of them
+            for (uint32_t i = 0; i < n; ++i) {
+                bool scan;
+                buf[i] = dos.next_key(scan);
+                if (dos.m.stopped()) {
+                    r.interrupted = true;
+                    return r;
+                }
+            }
+            r.count = n;
+            return r;
+        }
         if (line_.empty()) {
             std::string text;
             if (!dos.read_line(c, text, 128)) {
@@ -34,7 +46,10 @@ public:
     IoResult write(Dos& dos, Cpu& c, uint32_t, const uint8_t* buf, uint32_t n) override {
         IoResult r;
         for (uint32_t i = 0; i < n; ++i) {
-            if (!dos.console_out(c, buf[i])) {
+            if (dos.raw_io) {
+                dos.column = buf[i] == '\r' ? 0 : buf[i] >= 0x20 ? dos.column + 1 : dos.column;
+                dos.con.out(buf[i]);
+            } else if (!dos.console_out(c, buf[i])) {
                 r.interrupted = true;
                 return r;
             }
@@ -139,7 +154,7 @@ void Dos::sft_sync(uint16_t index) {
     m.wr16(a + 0x00, e.refs);
     m.wr16(a + 0x02, e.open_mode);
     m.wr8(a + 0x04, e.file->attributes());
-    m.wr16(a + 0x05, e.file->device_info());
+    m.wr16(a + 0x05, uint16_t(e.file->device_info() | (e.raw ? devinfo::RAW : 0)));
     if (e.file == console_device) {
         RealAddr at = sft_address(index);
         m.wrfar({at.seg, uint16_t(at.off + 0x07)}, {layout::DOS_SEG, dosdata::CON_HEADER});

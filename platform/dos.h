@@ -62,6 +62,7 @@ struct SftEntry {
     uint16_t open_mode = 0;
     uint32_t pos = 0;
     uint16_t owner_psp = 0;
+    bool raw = false;          // a device in raw (binary) mode: no editing, echo, tabs or Ctrl-C
 };
 
 // Program segment prefix offsets.
@@ -150,6 +151,7 @@ public:
     void ctrl_c(Cpu& c);                       // "^C", then INT 23h for the caller
     Cpu entry;                                 // registers at the INT 21h call being served
     unsigned column = 0;                       // console output column, for tabs and editing
+    bool raw_io = false;                       // the handle read or write in progress is raw
     // Standard input and output as the character services use them (handles
     // 0 and 1 of the current process: the keyboard and the console, or
     // whatever they were redirected to).

@@ -21,7 +21,9 @@ void read_handle(Dos& dos, Cpu& c) {
     }
     std::vector<uint8_t> buf(c.cx());
     std::shared_ptr<FileObject> f = s.file;   // keeps the file alive during the call
+    dos.raw_io = s.raw;
     IoResult r = f->read(dos, c, s.pos, buf.data(), c.cx());
+    dos.raw_io = false;
     if (r.interrupted) return;
     if (!r.ok) return c.fail(r.error);
     for (uint32_t i = 0; i < r.count; ++i) dos.m.wr8(RealAddr{c.ds, uint16_t(c.dx() + i)}, buf[i]);
@@ -40,7 +42,9 @@ void write_handle(Dos& dos, Cpu& c) {
     std::vector<uint8_t> buf(c.cx());
     for (uint16_t i = 0; i < c.cx(); ++i) buf[i] = dos.m.rd8(RealAddr{c.ds, uint16_t(c.dx() + i)});
     std::shared_ptr<FileObject> f = s.file;
+    dos.raw_io = s.raw;
     IoResult r = f->write(dos, c, s.pos, buf.data(), c.cx());
+    dos.raw_io = false;
     if (r.interrupted) return;
     if (!r.ok) return c.fail(r.error);
     if (!(f->device_info() & devinfo::DEVICE)) s.pos += r.count;
@@ -107,8 +111,21 @@ void ioctl_device_info(Dos& dos, Cpu& c) {
     int e = dos.handle_entry(c.bx());
     if (e < 0) return c.fail(err::INVALID_HANDLE);
     uint16_t info = dos.sft[e].file->device_info();
+    if ((info & devinfo::DEVICE) && dos.sft[e].raw) info |= devinfo::RAW;
     c.set_dx(info);
     c.set_ax(info);
+    c.ok();
+}
+
+// 4401h: of a device's bits only raw mode (bit 5) can change; DH must be 0.
+void set_device_info(Dos& dos, Cpu& c) {
+    int e = dos.handle_entry(c.bx());
+    if (e < 0) return c.fail(err::INVALID_HANDLE);
+    SftEntry& s = dos.sft[e];
+    if (!(s.file->device_info() & devinfo::DEVICE)) return c.ok();
+    if (c.dh() != 0) return c.fail(err::INVALID_DATA);
+    s.raw = c.dl() & devinfo::RAW;
+    dos.sft_sync(uint16_t(e));
     c.ok();
 }
 
@@ -125,12 +142,7 @@ void register_handle_services(Dos& dos) {
     dos.on(0x44, [&dos](Cpu& c) {
         switch (c.al()) {
         case 0x00: ioctl_device_info(dos, c); break;
-        case 0x01: {
-            int e = dos.handle_entry(c.bx());
-            if (e < 0) return c.fail(err::INVALID_HANDLE);
-            c.ok();
-            break;
-        }
+        case 0x01: set_device_info(dos, c); break;
         default:
             if (dos.ioctl_drive) dos.ioctl_drive(c);
             else c.fail(err::INVALID_FUNCTION);

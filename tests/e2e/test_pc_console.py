@@ -75,6 +75,16 @@ class ConsoleTest(DriveTest):
                          "4400h handle 3 info=8084\r\n4400h handle 4 info=8084\r\n"
                          "4400h handle 5 error=0006\r\n")
 
+    def test_raw_mode(self):
+        r = self.con("raw", keys=b"xyz")
+        self.assertEqual(r.status, 0, r.err)
+        self.assertEqual(r.text,
+                         "4400h=80D3\r\n4401h-ok=1\r\n4400h-raw=80F3\r\n"
+                         "a\tb|\r\n"                       # no tab expansion
+                         "raw read 3:78797A\r\n"            # three keys, no echo, no Enter needed
+                         "4401h-dh-error=000D\r\n4400h-cooked=80D3\r\n"
+                         "a       b|\r\n")
+
     def test_duplicated_handles(self):
         r = self.con("dup")
         self.assertEqual(r.text,

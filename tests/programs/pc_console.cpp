@@ -177,6 +177,36 @@ static void redirected() {
     show_al("keyboard 08h", call(0x0800));
 }
 
+// CON in raw mode (4401h bit 5): no tab expansion, keys read as they come.
+static Regs set_info(uint16_t handle, uint16_t dx) {
+    Regs r;
+    initregs(r);
+    r.ax = 0x4401;
+    r.bx = handle;
+    r.dx = dx;
+    intcall(0x21, &r, &r);
+    return r;
+}
+
+static void raw_mode() {
+    fact("4400h", handle_call(0x4400, 1).dx);
+    fact("4401h-ok", !carry(set_info(1, 0x00F3)), 1);
+    fact("4400h-raw", handle_call(0x4400, 0).dx);   // the same entry behind handles 0 and 1
+    dos_write(1, "a\tb|\r\n", 6);
+    char keys[3];
+    DosResult got = dos_read(0, keys, 3);
+    out("raw read ");
+    out_dec(got.value);
+    out(":");
+    for (int i = 0; i < 3; ++i) out_hex(uint8_t(keys[i]), 2);
+    out("\r\n");
+    Regs r = set_info(1, 0x01D3);
+    fact("4401h-dh-error", carry(r) ? r.ax : 0);
+    set_info(1, 0x00D3);
+    fact("4400h-cooked", handle_call(0x4400, 1).dx);
+    dos_write(1, "a\tb|\r\n", 6);
+}
+
 // Polls the keyboard (INT 16h 01h) until a key comes.
 static void poll_forever() {
     for (;;) {
@@ -216,6 +246,7 @@ extern "C" void dos_main() {
     else if (same_text(p, "dup")) duplicates();
     else if (same_text(p, "redirect")) redirected();
     else if (same_text(p, "poll")) poll_forever();
+    else if (same_text(p, "raw")) raw_mode();
     else line("which test?");
     dos_exit(0);
 }
