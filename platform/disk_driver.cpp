@@ -105,6 +105,8 @@ uint16_t build_bpb(Machine& m, DiskSet& set, int unit, RealAddr r) {
     return 0;
 }
 
+bool is_transfer(uint8_t command) { return command == 0x04 || command == 0x08 || command == 0x09; }
+
 void serve_request(Machine& m, DiskSet& set, RealAddr r) {
     int unit = m.rd8(at(r, rq::UNIT));
     uint8_t command = m.rd8(at(r, rq::COMMAND));
@@ -114,6 +116,7 @@ void serve_request(Machine& m, DiskSet& set, RealAddr r) {
     // faulty drive answers that one; everything else needs the medium.
     if (!d) st = rq::ERROR | rq::UNKNOWN_UNIT;
     else if (d->faulty && command != 0x0F) st = rq::ERROR | rq::NOT_READY;
+    if (st && is_transfer(command)) m.wr16(at(r, rq::COUNT), 0);   // nothing transferred
     if (!st) switch (command) {
     case 0x00: break;                                      // initialise: nothing to do
     case 0x01: m.wr8(at(r, rq::MEDIA_CHANGED), media_check(*d)); break;

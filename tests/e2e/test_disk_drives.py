@@ -113,8 +113,9 @@ class DriverTest(DiskTest):
                  (("request", "a", "F"), ["A=" + img], "status=0100 count=0000\r\nbyte0E=00\r\n"),   # removable
                  (("request", "a", "F"), ["A=" + img + ",fixed"], "status=0300 count=0000\r\nbyte0E=00\r\n"),
                  (("request", "a", "3"), ["A=" + img], "status=8103 count=0000\r\nbyte0E=00\r\n"),   # unknown command
-                 (("read", "c", "0", "1"), ["A=" + img], "status=8101 count=0001\r\n"),               # unknown unit
-                 (("read", "a", "0", "1"), ["A=" + img + ",faulty"], "status=8102 count=0001\r\n"),
+                 # A failed transfer leaves the count of sectors done: none.
+                 (("read", "c", "0", "1"), ["A=" + img], "status=8101 count=0000\r\n"),               # unknown unit
+                 (("read", "a", "0", "1"), ["A=" + img + ",faulty"], "status=8102 count=0000\r\n"),
                  # A faulty drive still tells whether it is removable; its medium stays out of reach.
                  (("request", "a", "F"), ["A=" + img + ",faulty"], "status=0100 count=0000\r\nbyte0E=00\r\n"),
                  (("request", "a", "F"), ["A=" + img + ",faulty,fixed"], "status=0300 count=0000\r\nbyte0E=00\r\n"),
@@ -128,7 +129,7 @@ class DriverTest(DiskTest):
         with open(img, "rb") as f:
             before = f.read()
         out = self.probe("write", "a", "0", "1", "00", disks=["A=" + img + ",faulty"])
-        self.assertEqual(out, "status=8102 count=0001\r\n")
+        self.assertEqual(out, "status=8102 count=0000\r\n")
         with open(img, "rb") as f:
             self.assertEqual(f.read(), before)
 
