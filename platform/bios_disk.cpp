@@ -62,8 +62,10 @@ void transfer(Context& x, uint8_t op) {
     img.chs_geometry(spt, heads);
     uint16_t cylinder = uint16_t(c.ch() | (c.cl() & 0xC0) << 2);
     uint8_t sector = c.cl() & 0x3F, head = c.dh();
-    if (count == 0 || count > 128 || sector == 0 || sector > spt || head >= heads)
-        return x.finish(status::BAD_COMMAND);
+    // A malformed call is refused; a place the diskette has no sector at
+    // is looked for and not found, as on a real diskette.
+    if (count == 0 || count > 128 || sector == 0) return x.finish(status::BAD_COMMAND);
+    if (sector > spt || head >= heads) return x.finish(status::NOT_FOUND);
     uint32_t lba = (uint32_t(cylinder) * heads + head) * spt + sector - 1;
     uint32_t bytes = img.sector_size();
     RealAddr buf{c.es, c.bx()};
