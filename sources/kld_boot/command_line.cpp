@@ -1,4 +1,4 @@
-// Reading kld_boot's command tail: blanks are skipped, "-" or "/" takes the
+// Reading kld_boot's command tail: spaces are skipped, "-" or "/" takes the
 // next character as a switch, and the first other character is the drive.
 #include "command_line.h"
 #include "farmem.h"
@@ -16,7 +16,7 @@ CommandLine read_command_line() {
         uint8_t ch = next();
         if (ch == '\r') break;
         ++at;
-        if (ch == ' ' || ch == '\t') continue;
+        if (ch == ' ') continue;   // the only blank: a tab is a character like any other
         if (ch == '-' || ch == '/') {
             uint8_t sw = next();
             if (sw == '\r') break;

@@ -92,6 +92,7 @@ class CommandLineTest(KldBootTest):
             (("/x", "/s", "b"), "", UPDATED, "b"),     # an unknown switch does nothing
             (("/s", "?"), "", UPDATED, "a"),           # punctuation ends the line: A:
             (("/s", "_"), "", UPDATED, "a"),
+            (("/s", "\tb"), "", UPDATED, "a"),       # a tab is no blank: it ends the line
             (("/s", "b", "/1"), "", UPDATED, "b"),     # nothing after the drive counts
             (("b", "/s"), " n", PRESS % "B" + ANOTHER, "b"),
         ]
