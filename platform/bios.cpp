@@ -47,6 +47,7 @@ void get_cursor(Bios& b, Cpu& c) {
 }
 
 void select_page(Bios& b, Cpu& c) {
+    if (c.al() == b.screen.active_page()) return;   // command interpreters select page 0 all the time
     if (b.screen.set_active_page(c.al())) b.con.terminal_redraw(0, b.screen.rows() - 1);
 }
 

@@ -62,6 +62,11 @@ class TerminalTest(DriveTest):
         self.assertEqual(out, b"key 0061\r\nkey 0000\r\nkey 0048\r\nkey 0008\r\n")
         self.assertEqual(err, b"")
 
+    def test_clearing_the_screen_clears_the_terminal(self):
+        status, out, err = self.run_at_terminal(["C:\\PC_BIOS.COM", "c"], [b""], [b"x"])
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, b"\x1b[H\x1b[2J\x1b[2;1Hx")
+
     def test_ctrl_c_is_the_dos_ctrl_c(self):
         status, out, err = self.run_at_terminal(["C:\\PC_KEYS.COM"], [b"b", b"\x03"], [b"key 0062\r\n", b"^C\r\n"])
         self.assertEqual(status, 0)   # the first program ended by its default INT 23h handler

@@ -140,5 +140,11 @@ extern "C" void dos_main() {
     if (tail[0] == 'm') machine();
     if (tail[0] == 'k') keyboard();
     if (tail[0] == 't') ticks();
+    if (tail[0] == 'c') {   // clear the screen as a command interpreter does, then write
+        bios(0x10, 0x0500);
+        bios(0x10, 0x0600, 0x0700, 0, uint16_t((peek8(0x40, 0x84)) << 8 | 0x4F));
+        bios(0x10, 0x0200, uint16_t(bios(0x10, 0x0F00).bh << 8), 0, 0x0100);
+        teletype("x");
+    }
     dos_exit(0);
 }
