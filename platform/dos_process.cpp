@@ -375,6 +375,8 @@ void register_process_services(Dos& dos) {
     Machine& m = dos.m;
     dos.on(0x00, [&dos](Cpu& c) { dos.terminate(c, 0, 0); });
     dos.on(0x31, [&dos](Cpu& c) { dos.terminate(c, c.al(), 3, c.dx()); });
+    // INT 27h: stay resident with DX bytes of the program segment.
+    m.set_service(0x27, [&dos](Cpu& c) { dos.terminate(c, 0, 3, (c.dx() + 15) / 16); });
     dos.on(0x4C, [&dos](Cpu& c) { dos.terminate(c, c.al(), 0); });
     dos.on(0x4D, [&dos](Cpu& c) {
         c.set_ax(dos.return_code);
