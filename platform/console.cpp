@@ -175,6 +175,7 @@ void Console::use_terminal_if_interactive() {
     tcsetattr(0, TCSANOW, &raw);
     for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) signal(sig, restore_and_die);
     raw_terminal_ = true;
+    terminal_screen_ = isatty(1);   // screen operations only where they can be seen
 }
 
 void Console::out(uint8_t ch) {
@@ -183,16 +184,16 @@ void Console::out(uint8_t ch) {
 }
 
 void Console::terminal_clear() {
-    if (raw_terminal_) std::fputs("\x1b[H\x1b[2J", stdout);
+    if (terminal_screen_) std::fputs("\x1b[H\x1b[2J", stdout);
 }
 
 void Console::terminal_cursor(int row, int col) {
-    if (raw_terminal_) std::fprintf(stdout, "\x1b[%d;%dH", row + 1, col + 1);
+    if (terminal_screen_) std::fprintf(stdout, "\x1b[%d;%dH", row + 1, col + 1);
 }
 
 // Rows the BIOS changed without teletype output, drawn again on the terminal.
 void Console::terminal_redraw(int top, int bottom) {
-    if (!raw_terminal_) return;
+    if (!terminal_screen_) return;
     int page = screen_.active_page();
     for (int r = std::max(top, 0); r <= std::min(bottom, screen_.rows() - 1); ++r) {
         std::string line;

@@ -78,7 +78,8 @@ private:
     Machine& m_;
     Screen& screen_;
     FILE* keys_ = nullptr;
-    bool raw_terminal_ = false;
+    bool raw_terminal_ = false;            // keys from a terminal in raw mode
+    bool terminal_screen_ = false;         // and output to it
     bool out_of_keys_ = false;
     bool last_was_cr_ = false;
     std::deque<uint16_t> pending_;
