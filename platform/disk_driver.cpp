@@ -39,11 +39,41 @@ RealAddr dpb_slot(DiskSet& set, int d) {
     return dos_at(uint16_t(dosdata::DPB_AREA + k * DPB_SLOT));
 }
 
+void fill_dpb(Machine& m, RealAddr dpb, int d, const BootRecord& b) {
+    uint16_t root_sectors = uint16_t((uint32_t(b.root_entries) * 32 + b.bytes_per_sector - 1) / b.bytes_per_sector);
+    uint32_t first_root = b.reserved_sectors + uint32_t(b.fats) * b.sectors_per_fat;
+    uint32_t first_data = first_root + root_sectors;
+    uint32_t clusters = b.total_sectors() > first_data ? (b.total_sectors() - first_data) / b.sectors_per_cluster : 0;
+    uint8_t shift = 0;
+    while ((1u << shift) < b.sectors_per_cluster) ++shift;
+    m.wr8(dpb, uint8_t(d));
+    m.wr8(at(dpb, 0x01), uint8_t(d));
+    m.wr16(at(dpb, 0x02), b.bytes_per_sector);
+    m.wr8(at(dpb, 0x04), uint8_t(b.sectors_per_cluster - 1));
+    m.wr8(at(dpb, 0x05), shift);
+    m.wr16(at(dpb, 0x06), b.reserved_sectors);
+    m.wr8(at(dpb, 0x08), b.fats);
+    m.wr16(at(dpb, 0x09), b.root_entries);
+    m.wr16(at(dpb, 0x0B), uint16_t(first_data));
+    m.wr16(at(dpb, 0x0D), uint16_t(std::min<uint32_t>(clusters + 1, 0xFFFF)));
+    m.wr16(at(dpb, 0x0F), b.sectors_per_fat);
+    m.wr16(at(dpb, 0x11), uint16_t(first_root));
+    m.wrfar(at(dpb, 0x13), dos_at(HEADER));
+    m.wr8(at(dpb, 0x17), b.media);
+    m.wr16(at(dpb, 0x1D), 0);
+    m.wr16(at(dpb, 0x1F), 0xFFFF);   // free clusters unknown
+}
+
+// DOS fills each block in the chain at start from the geometry the driver
+// reports for its unit, before anything reads the disk; a medium without a
+// FAT volume leaves only the drive, unit and driver in its block.
 void link_dpbs(Machine& m, DiskSet& set) {
     RealAddr prev{0xFFFF, 0xFFFF};
     for (int d = 0; d < 26; ++d) {
         if (!set.drive(d)) continue;
         RealAddr slot = dpb_slot(set, d);
+        BootRecord b = set.drive(d)->image().boot_record();
+        if (b.plausible()) fill_dpb(m, slot, d, b);
         m.wr8(slot, uint8_t(d));
         m.wr8(at(slot, 0x01), uint8_t(d));
         m.wrfar(at(slot, 0x13), dos_at(HEADER));
@@ -171,28 +201,7 @@ bool build_dpb(Machine& m, DiskSet& set, int d, RealAddr& dpb) {
     BootRecord b = drive->image().boot_record();
     if (!b.plausible()) return false;
     dpb = dpb_slot(set, d);
-    uint16_t root_sectors = uint16_t((uint32_t(b.root_entries) * 32 + b.bytes_per_sector - 1) / b.bytes_per_sector);
-    uint32_t first_root = b.reserved_sectors + uint32_t(b.fats) * b.sectors_per_fat;
-    uint32_t first_data = first_root + root_sectors;
-    uint32_t clusters = b.total_sectors() > first_data ? (b.total_sectors() - first_data) / b.sectors_per_cluster : 0;
-    uint8_t shift = 0;
-    while ((1u << shift) < b.sectors_per_cluster) ++shift;
-    m.wr8(dpb, uint8_t(d));
-    m.wr8(at(dpb, 0x01), uint8_t(d));
-    m.wr16(at(dpb, 0x02), b.bytes_per_sector);
-    m.wr8(at(dpb, 0x04), uint8_t(b.sectors_per_cluster - 1));
-    m.wr8(at(dpb, 0x05), shift);
-    m.wr16(at(dpb, 0x06), b.reserved_sectors);
-    m.wr8(at(dpb, 0x08), b.fats);
-    m.wr16(at(dpb, 0x09), b.root_entries);
-    m.wr16(at(dpb, 0x0B), uint16_t(first_data));
-    m.wr16(at(dpb, 0x0D), uint16_t(std::min<uint32_t>(clusters + 1, 0xFFFF)));
-    m.wr16(at(dpb, 0x0F), b.sectors_per_fat);
-    m.wr16(at(dpb, 0x11), uint16_t(first_root));
-    m.wrfar(at(dpb, 0x13), dos_at(HEADER));
-    m.wr8(at(dpb, 0x17), b.media);
+    fill_dpb(m, dpb, d, b);
     m.wr8(at(dpb, 0x18), 0x00);      // accessed
-    m.wr16(at(dpb, 0x1D), 0);
-    m.wr16(at(dpb, 0x1F), 0xFFFF);   // free clusters unknown
     return true;
 }

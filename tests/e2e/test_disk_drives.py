@@ -29,24 +29,50 @@ class DiskTest(DriveTest):
         return r.text
 
 
+def expected_dpb(img, drive):
+    """The fields of drive's parameter block as DOS derives them from the image's record."""
+    g = geometry(read_sector(img, 0))
+    root = g["reserved"] + g["fats"] * g["sectors_per_fat"]
+    data = root + (g["root_entries"] * 32 + 511) // 512
+    total = g["total16"] or g["total32"]
+    spc = g["sectors_per_cluster"]
+    return {"drive": drive, "unit": drive, "bps": 512, "spc-1": spc - 1,
+            "shift": spc.bit_length() - 1, "res": g["reserved"], "fats": g["fats"],
+            "root": g["root_entries"], "data": data, "maxclus": (total - data) // spc + 1,
+            "spf": g["sectors_per_fat"], "dir": root, "media": g["media"],
+            "attr": 0x0802, "units": 26}
+
+
+def fields(text):
+    return {k: int(v, 16) for k, v in re.findall(r"(\S+)=([0-9A-F]+)", text)}
+
+
 class DriveParameterBlockTest(DiskTest):
     def test_formats(self):
         for fmt, kb in list(DISKETTES.items()) + [("40M FAT16", 40000)]:
             with self.subTest(fmt):
                 img = self.image(kb=kb, fat=16 if kb > 2880 else 12)
-                g = geometry(read_sector(img, 0))
-                out = self.probe("dpb", "a", disks=["A=" + img])
-                fields = dict(re.findall(r"(\S+)=([0-9A-F]+)", out))
-                root = g["reserved"] + g["fats"] * g["sectors_per_fat"]
-                data = root + (g["root_entries"] * 32 + 511) // 512
-                total = g["total16"] or g["total32"]
-                spc = g["sectors_per_cluster"]
-                expect = {"drive": 0, "unit": 0, "bps": 512, "spc-1": spc - 1,
-                          "shift": spc.bit_length() - 1, "res": g["reserved"], "fats": g["fats"],
-                          "root": g["root_entries"], "data": data, "maxclus": (total - data) // spc + 1,
-                          "spf": g["sectors_per_fat"], "dir": root, "media": g["media"],
-                          "attr": 0x0802, "units": 26}
-                self.assertEqual({k: int(fields[k], 16) for k in expect}, expect)
+                out = fields(self.probe("dpb", "a", disks=["A=" + img]))
+                expect = expected_dpb(img, 0)
+                self.assertEqual({k: out[k] for k in expect}, expect)
+
+    def test_chain_is_filled_at_start(self):
+        # Walked from the list of lists with no AH=32h before: every block
+        # already holds its medium's values, in drive order, not yet accessed.
+        a, b, d = self.image("a.img"), self.image("b.img", kb=720), self.image("d.img", kb=40000, fat=16)
+        blank = self.write("blank.img", bytes(368640))
+        out = self.probe("chain", disks=["A=" + a, "B=" + b, "D=" + d, "E=" + blank])
+        blocks = out.split("dpb ")[1:]
+        self.assertTrue(out.endswith("end\r\n"), out)
+        self.assertEqual(len(blocks), 4, out)
+        for block, (img, drive) in zip(blocks[:3], [(a, 0), (b, 1), (d, 3)]):
+            got, expect = fields(block), expected_dpb(img, drive)
+            self.assertEqual({k: got[k] for k in expect}, expect)
+            self.assertEqual(got["accessed"], 0xFF)
+        # No FAT volume on E:: only its drive, unit and driver are known.
+        got = fields(blocks[3])
+        self.assertEqual((got["drive"], got["unit"], got["attr"], got["bps"], got["accessed"]),
+                         (4, 4, 0x0802, 0, 0xFF))
 
     def test_144_diskette_layout(self):
         # Root directory at 19, 14 sectors long, cluster 2 at sector 33.

@@ -1,7 +1,7 @@
 // Probes disk image drives: the drive parameter block (AH=32h), the drive's
 // block device driver called through its header, IOCTL 4408h/4409h and the
 // BIOS disk services. One operation per run, named by the command tail:
-//   dpb D | ioctl D | read D SECTOR COUNT [32] | write D SECTOR COUNT BYTE [32]
+//   dpb D | chain | ioctl D | read D SECTOR COUNT [32] | write D SECTOR COUNT BYTE [32]
 //   | request D COMMAND | bios FN DRIVE CYL HEAD SECTOR COUNT [BYTE] [SEG:OFF]
 // D is a drive letter. Numbers are hexadecimal. Results go to standard output.
 #include "dos.h"
@@ -77,9 +77,7 @@ Dpb get_dpb(uint8_t drive) {
     return {r.al == 0, r.ds, r.bx};
 }
 
-void show_dpb(uint8_t drive) {
-    Dpb d = get_dpb(drive);
-    if (!d.ok) return puts_("dpb none\r\n");
+void print_dpb(Dpb d) {
     puts_("dpb drive="); hex(peek8(d.seg, d.off), 2);
     puts_(" unit="); hex(peek8(d.seg, uint16_t(d.off + 1)), 2);
     puts_(" bps="); hex(peek16(d.seg, uint16_t(d.off + 2)), 4);
@@ -97,6 +95,29 @@ void show_dpb(uint8_t drive) {
     puts_("\r\nheader attr="); hex(peek16(hseg, uint16_t(hoff + 4)), 4);
     puts_(" units="); hex(peek8(hseg, uint16_t(hoff + 10)), 2);
     puts_("\r\n");
+}
+
+void show_dpb(uint8_t drive) {
+    Dpb d = get_dpb(drive);
+    if (!d.ok) return puts_("dpb none\r\n");
+    print_dpb(d);
+}
+
+// The blocks as DOS chains them from the list of lists, before any AH=32h.
+void show_chain() {
+    Regs r;
+    initregs(r);
+    r.ah = 0x52;
+    intcall(0x21, &r, &r);
+    Dpb d = {true, peek16(r.es, uint16_t(r.bx + 2)), peek16(r.es, r.bx)};
+    for (int guard = 0; d.off != 0xFFFF && guard < 26; ++guard) {
+        print_dpb(d);
+        puts_("accessed="); hex(peek8(d.seg, uint16_t(d.off + 0x18)), 2); puts_("\r\n");
+        uint16_t off = peek16(d.seg, uint16_t(d.off + 0x19));
+        d.seg = peek16(d.seg, uint16_t(d.off + 0x1B));
+        d.off = off;
+    }
+    puts_("end\r\n");
 }
 
 void show_ioctl(uint8_t drive) {
@@ -230,6 +251,8 @@ extern "C" void dos_main() {
     const char* op = words[0];
     if (op[0] == 'd') {
         show_dpb(drive_arg(1));
+    } else if (op[0] == 'c') {
+        show_chain();
     } else if (op[0] == 'i') {
         show_ioctl(drive_arg(1));
     } else if (op[0] == 'r' && op[2] == 'a') {   // read D SECTOR COUNT [32]
