@@ -187,8 +187,7 @@ public:
     // Starts the first program (no parent) with the given environment entries.
     bool start_first_program(const std::string& dos_path, const std::string& tail,
                              const std::vector<std::string>& env, std::string& error);
-    std::function<std::string(uint16_t cs)> program_elf_for;   // for fault reports
-    std::map<uint16_t, std::string> program_paths;             // host path by PSP
+    std::map<uint16_t, std::string> program_paths;   // host path by PSP, for fault reports
 
     // 29h: parses a file name at text into an unopened control block; text
     // moves past the name. AL's answer: 0, 1 (wildcards) or FFh (bad drive).
