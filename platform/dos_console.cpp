@@ -233,9 +233,11 @@ void ctrl_c_returned(Dos& dos, Cpu& c) {
 
 // 01h and 08h: a key with and without echo, Ctrl-C checked; 07h: no check.
 void read_char(Dos& dos, Cpu& c, bool echo, bool check) {
+    bool extended_before = dos.extended_scan >= 0;
     int ch = dos.stdin_char(c, check);
     if (ch < 0) return;
-    if (echo) dos.stdout_char(c, uint8_t(ch), false);
+    bool extended = extended_before || dos.extended_scan >= 0;   // a cursor or function key
+    if (echo && !extended) dos.stdout_char(c, uint8_t(ch), false);
     c.set_al(uint8_t(ch));
 }
 
