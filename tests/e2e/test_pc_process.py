@@ -46,6 +46,7 @@ class ExecTest(DriveTest):
                     self.assertEqual(f["saved-%s-ok" % n], "1", n)
                 self.assertEqual(f["return"], "000C")
                 self.assertEqual(f["again"], "0000")   # 4Dh answers once
+                self.assertEqual(f["console-refs-kept"], "1")
                 self.assertNotEqual(f["parent"], "0000")
 
     def test_given_environment_block_is_copied(self):

@@ -39,6 +39,16 @@ static void parse_fcb(const char*& text, uint8_t* fcb) {
 
 extern "C" char __program_paragraphs[];
 
+// The handle count of system file table entry 1, the console.
+static uint16_t console_refs() {
+    Regs r;
+    initregs(r);
+    r.ah = 0x52;
+    intcall(0x21, &r, &r);
+    uint16_t off = peek16(r.es, uint16_t(r.bx + 4)), seg = peek16(r.es, uint16_t(r.bx + 6));
+    return peek16(seg, uint16_t(off + 6 + 0x41));
+}
+
 extern "C" void dos_main() {
     char tail[128];
     command_tail(tail);
@@ -102,6 +112,7 @@ extern "C" void dos_main() {
     }
     if (memory) fact("largest-before", largest_free());
     uint32_t v23 = dos_get_vector(0x23), v24 = dos_get_vector(0x24);
+    uint16_t refs = console_refs();
     for (int round = 0; round < (twice ? 2 : 1); ++round) {
         initregs(r);
         r.ax = lfn ? 0x714B : 0x4B00;
@@ -120,6 +131,7 @@ extern "C" void dos_main() {
     }
     if (memory) fact("largest-after", largest_free());
     fact("vectors-kept", dos_get_vector(0x23) == v23 && dos_get_vector(0x24) == v24, 1);
+    fact("console-refs-kept", console_refs() == refs, 1);   // the child's handles were closed
     if (dup) {
         DosResult w = dos_write(5, "parent via 5\r\n", 14);
         fact("parent-h5", w.ok ? 0 : w.value);
