@@ -37,7 +37,9 @@ start:
         mov     si, crlf
         call    print
         ; The diskette parameter table copy: the INT 1Eh vector points at it,
-        ; its sectors-per-track byte is the disk's, its head settle time 0Fh.
+        ; its sectors-per-track byte is the disk's, its head settle time 0Fh,
+        ; and its other nine bytes are the BIOS's own table, which INT 13h
+        ; AH=08h still names.
         xor     ax, ax
         mov     es, ax
         mov     si, msg_table_bad
@@ -56,7 +58,36 @@ start:
         jne     .table_done
         cmp     ah, 0Fh
         jne     .table_done
+        push    si
+        mov     ah, 08h
+        mov     dl, [saved + 6]         ; the boot drive
+        xor     di, di
+        int     13h                     ; ES:DI = the BIOS's table
+        pop     si
+        jc      .table_restore
+        push    ds
+        lds     bx, [cs:table_off]
+        xor     cx, cx
+.table_byte:
+        cmp     cx, 4
+        je      .table_next
+        cmp     cx, 9
+        je      .table_next
+        mov     al, [bx]
+        cmp     al, [es:di]
+        jne     .table_differs
+.table_next:
+        inc     bx
+        inc     di
+        inc     cx
+        cmp     cx, 11
+        jb      .table_byte
         mov     si, msg_table_ok
+.table_differs:
+        pop     ds
+.table_restore:
+        xor     ax, ax
+        mov     es, ax
 .table_done:
         call    print
         ; All three sectors are there, in order.
@@ -132,6 +163,10 @@ print_hex:
         pop     si
         ret
 
+        times   512 - ($ - $$) db 0
+sector2         db      "S2"
+
+; Data in the second sector: the loader brings all three.
 msg_kernel      db      "kernel", 0
 names           db      " AX=", 0, " BX=", 0, " CX=", 0, " DX=", 0, " SI=", 0, " DI=", 0
                 db      " BP=", 0, " SP=", 0, " CS=", 0, " DS=", 0, " ES=", 0, " SS=", 0
@@ -148,8 +183,6 @@ saved           times 12 dw 0
 table_off       dw      0
 table_seg       dw      0
 
-        times   512 - ($ - $$) db 0
-sector2         db      "S2"
         times   1024 - ($ - $$) db 0
 sector3         db      "S3"
         times   1536 - ($ - $$) db 0
