@@ -59,6 +59,27 @@ class BootTest(unittest.TestCase):
                 self.assertIn("reached 0000:7C00\nAX=0000 BX=0000 CX=0000 DX=0000 ", r.err)
                 self.assertIn("reached 0070:0000\n" + trace, r.err)
 
+    def test_volume_after_hidden_sectors(self):
+        # A disk whose volume begins after hidden sectors, its boot sector
+        # also at sector 0 where the BIOS loads it: the root directory lies
+        # at hidden + reserved + FATs; from 65536 on its high word is AX.
+        for hidden, ax in [(63, "0000"), (70000, "0001")]:
+            with self.subTest(hidden=hidden):
+                vol = make_bootable(os.path.join(self.dir, "volume.img"), 16384, fat=16,
+                                    extra=("-g", "255/63", "-h", str(hidden)))
+                with open(vol, "rb") as f:
+                    volume = f.read()
+                disk = os.path.join(self.dir, "disk.img")
+                with open(disk, "wb") as f:
+                    f.write(volume[:SECTOR])
+                    f.seek(hidden * SECTOR)
+                    f.write(volume)
+                report, trace = expected_report(disk)
+                self.assertTrue(trace.startswith("AX=" + ax), trace)
+                r = self.boot(disk, trace=["0070:0000"])
+                self.assertEqual((r.status, r.text), (0, report), r.err)
+                self.assertIn("reached 0070:0000\n" + trace, r.err)
+
     def test_144_diskette_values(self):
         img = make_bootable(os.path.join(self.dir, "boot.img"), 1440)
         report, _ = expected_report(img)
