@@ -4,6 +4,7 @@
 #include <cstring>
 #include <csignal>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -149,6 +150,11 @@ void restore_and_die(int sig) {
 Console::Console(Machine& m, Screen& s) : m_(m), screen_(s) {}
 
 Console::~Console() {
+    if (terminal_screen_) {
+        // The whole terminal scrolls again; the terminal's cursor goes below
+        // the emulated screen's.
+        std::fprintf(stdout, "\x1b[r\x1b[%d;1H\r\n", screen_.cursor_row(screen_.active_page()) + 1);
+    }
     if (raw_terminal_) {
         std::fflush(stdout);
         restore_terminal();
@@ -176,6 +182,14 @@ void Console::use_terminal_if_interactive() {
     for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) signal(sig, restore_and_die);
     raw_terminal_ = true;
     terminal_screen_ = isatty(1);   // screen operations only where they can be seen
+    if (terminal_screen_) {
+        // The terminal starts as the emulated screen does: blank, the cursor
+        // at the top, and scrolling at its last row.
+        winsize size{};
+        std::fputs("\x1b[H\x1b[2J", stdout);
+        if (ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_row > screen_.rows())
+            std::fprintf(stdout, "\x1b[1;%dr\x1b[H", screen_.rows());
+    }
 }
 
 void Console::out(uint8_t ch) {

@@ -1,8 +1,10 @@
 """keldo-pc at a terminal (a pseudo-terminal here): raw keys in, console
 output out, cursor keys as extended keys, the terminal's Backspace as the
 PC's, and Ctrl-] to leave."""
+import fcntl
 import os
 import select
+import struct
 import subprocess
 import termios
 import time
@@ -10,11 +12,22 @@ import unittest
 from keldo import KELDO_PC, DriveTest
 
 
+# The terminal starts blank with the cursor at the top (a terminal of more
+# rows than the screen also scrolls at the screen's last row) and ends with
+# the cursor on the row below the screen's cursor.
+START = b"\x1b[H\x1b[2J\x1b[1;25r\x1b[H"
+
+
+def end(row):
+    return b"\x1b[r\x1b[%d;1H\r\n" % row
+
+
 class TerminalTest(DriveTest):
     programs = ("pc_keys", "pc_bios")
 
     def run_at_terminal(self, args, typed, wait_for):
         master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 100, 0, 0))
         p = subprocess.Popen([KELDO_PC, "--drive", "C=" + self.drive] + args,
                              stdin=slave, stdout=slave, stderr=subprocess.PIPE)
         os.close(slave)
@@ -59,23 +72,23 @@ class TerminalTest(DriveTest):
             [b"a", b"\x1b[A", b"\x7f", b"\x1d"],
             [b"key 0061\r\n", b"key 0048\r\n", b"key 0008\r\n", b""])
         self.assertEqual(status, 0, err)
-        self.assertEqual(out, b"key 0061\r\nkey 0000\r\nkey 0048\r\nkey 0008\r\n")
+        self.assertEqual(out, START + b"key 0061\r\nkey 0000\r\nkey 0048\r\nkey 0008\r\n" + end(5))
         self.assertEqual(err, b"")
 
     def test_clearing_the_screen_clears_the_terminal(self):
         status, out, err = self.run_at_terminal(["C:\\PC_BIOS.COM", "c"], [b""], [b"x"])
         self.assertEqual(status, 0, err)
-        self.assertEqual(out, b"\x1b[H\x1b[2J\x1b[2;1Hx")
+        self.assertEqual(out, START + b"\x1b[H\x1b[2J\x1b[2;1Hx" + end(2))
 
     def test_ctrl_c_is_the_dos_ctrl_c(self):
         status, out, err = self.run_at_terminal(["C:\\PC_KEYS.COM"], [b"b", b"\x03"], [b"key 0062\r\n", b"^C\r\n"])
         self.assertEqual(status, 0)   # the first program ended by its default INT 23h handler
-        self.assertEqual(out, b"key 0062\r\n^C\r\n")
+        self.assertEqual(out, START + b"key 0062\r\n^C\r\n" + end(3))
         # Typed ahead, the Ctrl-C is seen at the next console output: the
         # key before it is read, its report is not written.
         status, out, err = self.run_at_terminal(["C:\\PC_KEYS.COM"], [b"b\x03"], [b"^C\r\n"])
         self.assertEqual(status, 0)
-        self.assertEqual(out, b"^C\r\n")
+        self.assertEqual(out, START + b"^C\r\n" + end(2))
 
 
 if __name__ == "__main__":
