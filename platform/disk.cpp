@@ -66,7 +66,7 @@ bool attach_disk(Dos& dos, const DiskOption& o, std::string& error) {
         return false;
     }
     auto image = std::make_shared<DiskImage>();
-    if (!image->open(o.image, error)) return false;
+    if (!image->open(o.image, error, o.readonly)) return false;
     std::shared_ptr<DiskSet> set = disk_set(dos.m);
     std::unique_ptr<DiskDrive>& slot = set->drives[d];
     // The same letter again: one more diskette for the drive.

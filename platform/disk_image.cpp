@@ -31,11 +31,11 @@ DiskImage::~DiskImage() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool DiskImage::open(const std::string& path, std::string& error) {
+bool DiskImage::open(const std::string& path, std::string& error, bool read_only) {
     path_ = path;
-    fd_ = ::open(path.c_str(), O_RDWR);
+    fd_ = read_only ? -1 : ::open(path.c_str(), O_RDWR);
     writable_ = fd_ >= 0;
-    if (fd_ < 0 && (errno == EACCES || errno == EROFS)) fd_ = ::open(path.c_str(), O_RDONLY);
+    if (fd_ < 0 && (read_only || errno == EACCES || errno == EROFS)) fd_ = ::open(path.c_str(), O_RDONLY);
     struct stat st;
     if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = "cannot open disk image " + path + (fd_ < 0 ? std::string(": ") + std::strerror(errno) : "");

@@ -27,9 +27,10 @@ struct BootRecord {
 class DiskImage {
 public:
     ~DiskImage();
-    // Opens the image for reading and writing (read-only when the host file
-    // is write-protected). False with a message on failure.
-    bool open(const std::string& path, std::string& error);
+    // Opens the image for reading and writing; read-only, as a diskette
+    // with its write-protect tab set, when asked or when the host file is
+    // write-protected. False with a message on failure.
+    bool open(const std::string& path, std::string& error, bool read_only = false);
     const std::string& path() const { return path_; }
     bool writable() const { return writable_; }
     uint64_t size() const { return size_; }

@@ -11,7 +11,7 @@ const char* usage_text() {
     return "usage: keldo-pc [OPTIONS] PROGRAM [TAIL...]\n"
            "       keldo-pc [OPTIONS] --boot IMAGE\n"
            "  --drive L=DIR          drive L: is the host folder DIR (repeatable; default C: = .)\n"
-           "  --disk L=IMAGE[,fixed][,remote][,faulty]   drive L: is a raw disk image\n"
+           "  --disk L=IMAGE[,fixed][,remote][,faulty][,readonly]   drive L: is a raw disk image\n"
            "  --label L=TEXT         volume label of drive L:\n"
            "  --free L=BYTES         free space drive L: reports\n"
            "  --cwd PATH             current drive and directory at start (default C:\\)\n"
@@ -90,6 +90,7 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
                 if (flag == "fixed") d.fixed = true;
                 else if (flag == "remote") d.remote = true;
                 else if (flag == "faulty") d.faulty = true;
+                else if (flag == "readonly") d.readonly = true;
                 else return error = "bad --disk flag " + flag, false;
                 comma = next;
             }

@@ -12,14 +12,14 @@ class Machine;
 struct DiskOption {
     char letter = 0;
     std::string image;
-    bool fixed = false, remote = false, faulty = false;
+    bool fixed = false, remote = false, faulty = false, readonly = false;
 };
 
 struct Options {
     std::string program;                 // DOS path of the first program
     std::string tail;
     std::vector<std::pair<char, std::string>> folders;   // --drive L=DIR
-    std::vector<DiskOption> disks;       // --disk L=IMAGE[,fixed][,remote][,faulty]
+    std::vector<DiskOption> disks;       // --disk L=IMAGE[,fixed][,remote][,faulty][,readonly]
     std::vector<std::pair<char, std::string>> labels;    // --label L=TEXT
     std::vector<std::pair<char, uint64_t>> free_space;   // --free L=BYTES
     std::string cwd = "C:\\";

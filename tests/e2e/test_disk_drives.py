@@ -150,14 +150,22 @@ class DriverTest(DiskTest):
             with self.subTest(tail=tail, disks=disks):
                 self.assertEqual(self.probe(*tail, disks=disks), expect)
 
-    def test_faulty_drive_writes_nothing(self):
+    def test_faulty_or_readonly_drive_writes_nothing(self):
         img = self.image()
         with open(img, "rb") as f:
             before = f.read()
-        out = self.probe("write", "a", "0", "1", "00", disks=["A=" + img + ",faulty"])
-        self.assertEqual(out, "status=8102 count=0000\r\n")
-        with open(img, "rb") as f:
-            self.assertEqual(f.read(), before)
+        # Not ready, or write-protected (error 00h); either way no sector done.
+        for flag, status in [(",faulty", "8102"), (",readonly", "8100")]:
+            with self.subTest(flag):
+                out = self.probe("write", "a", "0", "1", "00", disks=["A=" + img + flag])
+                self.assertEqual(out, "status=%s count=0000\r\n" % status)
+                with open(img, "rb") as f:
+                    self.assertEqual(f.read(), before)
+
+    def test_readonly_drive_reads(self):
+        img = self.image()
+        out = self.probe("read", "a", "0", "1", disks=["A=" + img + ",readonly"])
+        self.assertEqual(out, "status=0100 count=0001\r\n" + dump(read_sector(img, 0)))
 
 
 class IoctlTest(DiskTest):
@@ -209,6 +217,8 @@ class BiosDiskTest(DiskTest):
                  (("0", "0", "0", "0", "0", "0"), ["A=" + img + ",faulty"], "cf=1 ax=8000"),
                  (("0", "0", "0", "0", "0", "0"), ["A=" + img], "cf=0 ax=0000"),
                  (("2", "0", "0", "0", "1", "1", "0", "2000:FF00"), ["A=" + img], "cf=1 ax=0900"),   # 64 KB boundary
+                 (("3", "0", "0", "0", "1", "1", "E5"), ["A=" + img + ",readonly"], "cf=1 ax=0300"),  # write-protected
+                 (("2", "0", "0", "0", "1", "1"), ["A=" + img + ",readonly"], "cf=0 ax=0001"),
                  (("5", "0", "0", "0", "1", "1"), ["A=" + img], "cf=1 ax=0101")]    # format: not offered
         for args, disks, expect in cases:
             with self.subTest(args=args, disks=disks):

@@ -184,8 +184,10 @@ class TwoDiskettesTest(KldBootTest):
 
 class FailureTest(KldBootTest):
     def test_unusable_disks(self):
-        # A failing driver, a disk without a FAT volume, 1024-byte sectors.
+        # A failing driver, a write-protected disk (a good read, then the
+        # write fails), a disk without a FAT volume, 1024-byte sectors.
         cases = [("faulty", lambda: self.image() + ",faulty"),
+                 ("readonly", lambda: self.image() + ",readonly"),
                  ("blank", lambda: self.write("blank.img", bytes(1474560))),
                  ("1024-byte sectors", lambda: self.image(sector_size=1024))]
         for name, make in cases:
