@@ -33,8 +33,10 @@ uint8_t read_key() {
 
 bool declines(uint8_t key) { return key == 'n' || key == 'N' || key == KEY_CTRL_C; }
 
-// The usage goes with the refusal when the command line named no drive we
-// can use at all; a drive that exists but must not be written needs none.
+// The usage goes with the refusal when the drive cannot even be asked
+// about: the character is no drive, or the removable query fails (no such
+// drive, or a network drive); a drive that answers but must not be written
+// needs none.
 [[noreturn]] void invalid_drive(bool show_usage) {
     if (show_usage) _DISPLAYMSG(KELDO_WELCOME);
     _DISPLAYMSG(KELDO_INVALIDDRIVE);
