@@ -26,7 +26,12 @@ void Machine::check(uc_err e, const char* what) const {
 
 Machine::Machine() : ram_(layout::MEMORY_SIZE, 0), services_(TRAP_COUNT) {
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "open");
-    check(uc_mem_map_ptr(uc_, 0, layout::MEMORY_SIZE, UC_PROT_ALL, ram_.data()), "map memory");
+    // One host buffer; the ROM area is read-only for the guest, as on a PC
+    // (the host still writes its stubs and tables there).
+    const uint32_t rom = uint32_t(layout::ROM_SEG) << 4, top = 0x100000;
+    check(uc_mem_map_ptr(uc_, 0, rom, UC_PROT_ALL, ram_.data()), "map memory");
+    check(uc_mem_map_ptr(uc_, rom, top - rom, UC_PROT_READ | UC_PROT_EXEC, ram_.data() + rom), "map ROM");
+    check(uc_mem_map_ptr(uc_, top, layout::MEMORY_SIZE - top, UC_PROT_ALL, ram_.data() + top), "map memory");
     check(uc_hook_add(uc_, &intr_hook_, UC_HOOK_INTR, (void*)&Machine::on_interrupt, this, 1, 0),
           "interrupt hook");
     check(uc_hook_add(uc_, &code_hook_, UC_HOOK_CODE, (void*)&Machine::on_code, this, 1, 0),
@@ -209,6 +214,7 @@ void Machine::on_code(uc_engine*, uint64_t addr, uint32_t, void* self) {
         m.zero_run_ = 0;
     }
     if (!m.trace_jumps_.empty()) m.check_trace(a);
+    m.last_instruction_ = a;
 }
 
 void Machine::check_trace(uint32_t a) {
@@ -279,8 +285,15 @@ Machine::Stop Machine::run() {
         Cpu c = read_cpu();
         uc_err e = uc_emu_start(uc_, (uint64_t(c.cs) << 4) + c.ip, NEVER, 0, 0);
         if (stop_ != Stop::Running) break;
+        if (e == UC_ERR_INSN_INVALID) {
+            fault("invalid opcode");
+            break;
+        }
         if (e != UC_ERR_OK) {
-            fault(e == UC_ERR_INSN_INVALID ? std::string("invalid opcode") : std::string(uc_strerror(e)));
+            // After a memory error IP is not reliable: the instruction is the
+            // last one the code hook saw.
+            fault_at(e == UC_ERR_WRITE_PROT ? std::string("write into the ROM area") : std::string(uc_strerror(e)),
+                     last_instruction_);
             break;
         }
         // unicorn returns by itself only after HLT.

@@ -101,6 +101,7 @@ private:
     uint64_t instructions_ = 0, instruction_limit_ = 0;
     unsigned zero_run_ = 0;             // 00 00 instructions in a row
     uint32_t zero_run_start_ = 0;
+    uint32_t last_instruction_ = 0;     // linear address the code hook saw last
     std::function<void()> tick_hook_;
     std::function<std::string(const Cpu&)> symbolizer_;
     std::vector<uint32_t> trace_jumps_;

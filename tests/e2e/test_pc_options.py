@@ -75,6 +75,7 @@ class FaultTest(DriveTest):
             ("opcode", "invalid opcode", "in function undefined_instruction_here ("),
             ("empty", "runaway: executing empty memory", "CS=9000"),
             ("low", "execution outside program memory", "CS=0000"),
+            ("rom", "write into the ROM area", "in function dos_main ("),
         ]
         for tail, why, detail in cases:
             with self.subTest(tail=tail):

@@ -36,7 +36,8 @@ class TerminalTest(DriveTest):
             # Keys typed before keldo-pc has the terminal in raw mode would
             # be the terminal's own.
             deadline = time.monotonic() + 30
-            while termios.tcgetattr(master)[3] & termios.ICANON and time.monotonic() < deadline:
+            while (termios.tcgetattr(master)[3] & termios.ICANON and p.poll() is None
+                   and time.monotonic() < deadline):
                 time.sleep(0.01)
             for keys, expected in zip(typed, wait_for):
                 os.write(master, keys)

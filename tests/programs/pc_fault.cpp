@@ -5,6 +5,7 @@
 //   loop    a loop that never ends
 //   halt    HLT with interrupts disabled
 //   reboot  the BIOS bootstrap, INT 19h
+//   rom     a write into the ROM area
 #include "pc_util.h"
 
 extern "C" __attribute__((noinline)) void undefined_instruction_here() {
@@ -29,6 +30,7 @@ extern "C" void dos_main() {
         for (;;) asm volatile("");
     if (same_text(tail, "halt")) asm volatile("cli\n\thlt");
     if (same_text(tail, "reboot")) asm volatile("int $0x19");
+    if (same_text(tail, "rom")) poke8(0xF000, 0x0084, 0x90);   // INT 21h's stub
     line("no fault");
     dos_exit(0);
 }
