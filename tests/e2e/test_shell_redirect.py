@@ -74,6 +74,15 @@ class RedirectTest(ShellTest):
         self.assertEqual(outs[4], "after\r\n")
         self.assertEqual(self.files(), before)   # no temporary file is left
 
+    def test_pipe_in_a_long_named_directory(self):
+        # The temporary file is created in the current directory, named by
+        # its short form.
+        long_name = "A very long directory name"
+        os.makedirs(self.path(long_name))
+        outs = self.outputs(["echo hi | c:\\sh_upper"], options=("--cwd", "C:\\" + long_name))
+        self.assertEqual(outs, ["HI \r\n"])
+        self.assertEqual(os.listdir(self.path(long_name)), [])
+
     def test_pipe_with_its_own_input(self):
         self.write("in.txt", "from file\r\n")
         before = self.files()

@@ -153,6 +153,15 @@ DosResult dos_current_directory(uint8_t drive, char* out) {
     return dos_call(r);
 }
 
+DosResult dos_current_directory_short(uint8_t drive, char* out) {
+    Regs r;
+    initregs(r);
+    r.ah = 0x47;
+    r.dl = drive;
+    r.si = offset_of(out);
+    return dos_call(r);
+}
+
 DosResult dos_open_create(const char* name, uint16_t mode, uint16_t attributes, uint16_t action) {
     Regs r;
     initregs(r);

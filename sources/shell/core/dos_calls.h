@@ -27,6 +27,8 @@ DosResult dos_find_next(uint16_t search, void* record);   // 714Fh
 DosResult dos_find_close(uint16_t search);                // 71A1h
 DosResult dos_full_path(const char* path, char* out);     // 7160h CL=0: out holds 261 bytes
 DosResult dos_current_directory(uint8_t drive, char* out);   // 7147h: drive 0 = current, 1 = A
+// 47h: the same in short (8.3) names, which the old services take; out holds 64 bytes.
+DosResult dos_current_directory_short(uint8_t drive, char* out);
 // 716Ch: mode (access, sharing, inheritance), attributes, action.
 DosResult dos_open_create(const char* name, uint16_t mode, uint16_t attributes, uint16_t action);
 DosResult dos_delete_file(const char* name);              // 7141h, one name, no wildcards

@@ -62,11 +62,12 @@ bool take_file_name(token_list at, char* field) {
 
 // The temporary file's path: the current directory in full, so that the
 // file is found again for deletion whatever the commands of the pipeline
-// change. An empty path (the current directory) when it is too long.
+// change. In short names, because the service that creates the file takes
+// no long ones. An empty path (the current directory) when it is too long.
 void temp_directory(char* field) {
-    char dir[261];
+    char dir[64];
     field[0] = 0;
-    if (!dos_current_directory(0, dir).ok) return;
+    if (!dos_current_directory_short(0, dir).ok) return;
     uint16_t n = text_length(dir);
     if (n + 4 + 13 >= NAME_FIELD) return;
     field[0] = char('A' + dos_current_drive());
