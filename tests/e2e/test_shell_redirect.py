@@ -121,11 +121,15 @@ class RedirectTest(ShellTest):
         self.assertEqual(self.read("p.txt"), b"Press any key to continue . . . ")
 
     def test_ctrl_c_removes_the_pipe_file(self):
+        # In the shell's own line, and in a back-door line, where the Ctrl-C
+        # aborts the program that made the call.
         before = self.files()
-        r = self.run_dos("C:\\SHELL.COM", keys="pause | sh_upper\r\x03echo next\r")
-        self.assertEqual(r.status, 3)
-        self.assertTrue(r.text.endswith("C>echo next\r\nnext\r\n\r\nC>"), r.text)
-        self.assertEqual(self.files(), before)
+        for line in ("pause | sh_upper", 'sh_backdoor "pause | sh_upper"'):
+            with self.subTest(line=line):
+                r = self.run_dos("C:\\SHELL.COM", keys=line + "\r\x03echo next\r")
+                self.assertEqual(r.status, 3)
+                self.assertTrue(r.text.endswith("C>echo next\r\nnext\r\n\r\nC>"), r.text)
+                self.assertEqual(self.files(), before)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // External programs: the search along PATH and the launch.
 #include "program.h"
 #include "dos_calls.h"
+#include "entries.h"
 #include "environment/environment.h"
 #include "farmem.h"
 #include "files/search.h"
@@ -164,8 +165,14 @@ void run_program(const char* path, token_list command) {
     block.fcb2_offset = offset_of(fcb2);
     block.tail_segment = block.fcb1_segment = block.fcb2_segment = seg;
     redirect_record* active = active_redirections();
+    uint8_t backdoor_was_busy = backdoor_busy;
     DosResult run = dos_exec(path, &block);
-    // A back-door line of an aborted program leaves no record behind.
+    // A back-door call that the program's end abandoned (a Ctrl-C, say)
+    // leaves its records behind: its pipe files go, and the back door is free.
+    if (backdoor_busy && !backdoor_was_busy) {
+        forget_redirections(active_redirections());
+        backdoor_busy = 0;
+    }
     set_active_redirections(active);
     errorlevel = uint8_t(dos_return_code());
     // Found but not loaded (no memory, no valid program): it could not be executed.

@@ -188,12 +188,24 @@ token_list end_command(token_list command, redirect_record& r) {
 redirect_record* active_redirections() { return active; }
 void set_active_redirections(redirect_record* r) { active = r; }
 
+namespace {
+
+void delete_pipe_files(const redirect_record& r) {
+    if (r.redirect_flags & READS_PIPE) dos_delete_file(r.pipe_file_name);
+    if (r.redirect_flags & PIPE_FOLLOWS) dos_delete_file(r.output_name);
+}
+
+}  // namespace
+
 void abandon_redirections() {
     for (redirect_record* r = active; r; r = r->outer) {
         restore_handle(0, r->saved_stdin_entry);
         restore_handle(1, r->saved_stdout_entry);
-        if (r->redirect_flags & READS_PIPE) dos_delete_file(r->pipe_file_name);
-        if (r->redirect_flags & PIPE_FOLLOWS) dos_delete_file(r->output_name);
+        delete_pipe_files(*r);
     }
     active = nullptr;
+}
+
+void forget_redirections(redirect_record* innermost) {
+    for (redirect_record* r = innermost; r; r = r->outer) delete_pipe_files(*r);
 }

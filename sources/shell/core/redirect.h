@@ -42,3 +42,7 @@ void set_active_redirections(redirect_record* r);
 // After a Ctrl-C in the shell: every command's redirections are undone and
 // its temporary files deleted.
 void abandon_redirections();
+// The records of a back-door call that ended with the program that made
+// it: their temporary files are deleted. Their handles were the program's
+// and went with it, so none is touched.
+void forget_redirections(redirect_record* innermost);
