@@ -140,6 +140,15 @@ class ProgramTest(ShellTest):
         self.assertEqual(outs[4], "0\r\n")    # a secondary shell ends with code 0
         self.assertEqual(outs[5], "")         # the first shell stays
 
+    def test_exit_in_a_pipeline(self):
+        # The secondary shell ends; its pipe file goes with it.
+        before = sorted(os.listdir(self.drive))
+        for line in ("exit | sh_upper", "echo x | exit"):
+            with self.subTest(line=line):
+                outs = self.outputs(["shell", line, "echo back", "exit"])
+                self.assertEqual(outs[1:], ["", "back\r\n", ""])
+                self.assertEqual(sorted(os.listdir(self.drive)), before)
+
     def test_back_door(self):
         outs = self.outputs([
             "sh_backdoor echo via the back door",

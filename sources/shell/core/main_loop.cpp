@@ -66,6 +66,9 @@ extern "C" void backdoor_line(uint16_t segment, uint16_t offset) {
 
 void exit_command(token_entry*, int16_t, char*) {
     if (peek16(dos_current_psp(), 0x16) == 0) return;   // the primary shell stays
+    // EXIT in a pipeline: the handles go back and the pipe files are deleted
+    // as after a Ctrl-C, since no command of the line follows.
+    abandon_redirections();
     dos_set_vector(0x23, uint16_t(saved_ctrl_c_vector >> 16), uint16_t(saved_ctrl_c_vector));
     dos_exit(0);
 }
