@@ -7,7 +7,7 @@ from shell_session import ShellTest, BANNER
 
 
 class RedirectTest(ShellTest):
-    programs = ("shell", "sh_tail", "sh_upper", "sh_backdoor")
+    programs = ("shell", "sh_tail", "sh_upper", "sh_backdoor", "sh_break")
 
     def files(self):
         return sorted(os.listdir(self.drive))
@@ -130,6 +130,27 @@ class RedirectTest(ShellTest):
                 self.assertEqual(r.status, 3)
                 self.assertTrue(r.text.endswith("C>echo next\r\nnext\r\n\r\nC>"), r.text)
                 self.assertEqual(self.files(), before)
+
+    def test_ctrl_c_at_every_call(self):
+        # sh_break makes the Nth DOS call of the line meet a Ctrl-C, as BREAK
+        # ON does; at every one the handles go back and no pipe file stays.
+        line = "sh_upper < in > a > b | sh_upper | sh_upper >> c"
+        keys = line + "\recho next\rsh_tail\r"
+        self.write("in", "in\r\n")
+        before = set(self.files()) | {"a", "b", "c"}
+        r = self.run_dos("C:\\SH_BREAK.COM", "0", keys=keys)
+        calls = int(r.text.split("calls ")[1].split("\r\n")[0])
+        self.assertGreater(calls, 30)
+        for n in range(1, calls + 1):
+            with self.subTest(call=n):
+                for name in ("a", "b", "c"):
+                    if os.path.exists(self.path(name)):
+                        os.remove(self.path(name))
+                r = self.run_dos("C:\\SH_BREAK.COM", str(n), keys=keys)
+                self.assertEqual(r.status, 3, r.err)
+                self.assertIn("C>echo next\r\nnext\r\n", r.text)
+                self.assertIn("\r\nhandles 5\r\n", r.text)
+                self.assertLessEqual(set(self.files()), before)
 
 
 if __name__ == "__main__":

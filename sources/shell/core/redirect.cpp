@@ -16,33 +16,47 @@ constexpr uint16_t ERROR_PATH_NOT_FOUND = 3;
 
 redirect_record* active = nullptr;
 
-uint32_t job_file_table() { return peek32(dos_current_psp(), PSP_JFT_POINTER); }
+// The current process's job file table. A step fetches it before its DOS
+// call, so that the byte moves after the call make no DOS call between them:
+// a Ctrl-C comes only at a DOS call, and the clean-up then finds every file
+// either in a handle or in the record.
+struct job_file_table {
+    uint16_t segment, offset;
+    uint8_t get(uint16_t handle) const { return peek8(segment, uint16_t(offset + handle)); }
+    void put(uint16_t handle, uint8_t entry) const { poke8(segment, uint16_t(offset + handle), entry); }
+};
 
-uint8_t jft_byte(uint16_t handle) {
-    uint32_t jft = job_file_table();
-    return peek8(uint16_t(jft >> 16), uint16_t(jft + handle));
-}
-
-void set_jft_byte(uint16_t handle, uint8_t entry) {
-    uint32_t jft = job_file_table();
-    poke8(uint16_t(jft >> 16), uint16_t(jft + handle), entry);
+job_file_table current_table() {
+    uint32_t p = peek32(dos_current_psp(), PSP_JFT_POINTER);
+    return {uint16_t(p >> 16), uint16_t(p)};
 }
 
 // Moves an open file's reference into the handle. The first time, the
-// handle's own reference goes into the record; after that it belonged to an
-// earlier redirection of the same command and is closed.
-void redirect_handle(uint16_t handle, uint16_t file, uint16_t& saved) {
-    if (saved == NO_ENTRY) saved = jft_byte(handle);
-    else dos_close(handle);
-    set_jft_byte(handle, jft_byte(file));
-    set_jft_byte(file, 0xFF);
+// handle's own reference goes into the record. After that the handle holds
+// an earlier redirection of the same command: that file's reference moves
+// to the new file's handle, which is closed (and named in the record while
+// it is, for a Ctrl-C at the close).
+void redirect_handle(const job_file_table& jft, uint16_t handle, uint16_t file, uint16_t& saved,
+                     redirect_record& r) {
+    uint8_t replaced = jft.get(handle);
+    jft.put(handle, jft.get(file));
+    if (saved == NO_ENTRY) {
+        saved = replaced;
+        jft.put(file, 0xFF);
+        return;
+    }
+    jft.put(file, replaced);
+    r.closing_handle = file;
+    dos_close(file);
+    r.closing_handle = NO_ENTRY;
 }
 
 // The handle's file is closed and the recorded reference is its own again.
 void restore_handle(uint16_t handle, uint16_t& saved) {
     if (saved == NO_ENTRY) return;
+    job_file_table jft = current_table();
     dos_close(handle);
-    set_jft_byte(handle, uint8_t(saved));
+    jft.put(handle, uint8_t(saved));
     saved = NO_ENTRY;
 }
 
@@ -84,48 +98,53 @@ bool fail(uint16_t code) {
 
 bool redirect_output(token_list at, redirect_record& r, bool append) {
     if (!take_file_name(at, r.output_name)) return fail(ERROR_PATH_NOT_FOUND);
+    job_file_table jft = current_table();
     DosResult f = dos_open_create(r.output_name, WRITE_ONLY, 0, append ? OPEN_OR_CREATE : TRUNCATE_OR_CREATE);
     if (!f.ok) return fail(f.value);
-    if (append) dos_seek(f.value, 2, 0);
-    redirect_handle(1, f.value, r.saved_stdout_entry);
+    redirect_handle(jft, 1, uint16_t(f.value), r.saved_stdout_entry, r);
+    if (append) dos_seek(1, 2, 0);
     return true;
 }
 
 bool redirect_input(token_list at, redirect_record& r) {
     if (!take_file_name(at, r.input_name)) return fail(ERROR_PATH_NOT_FOUND);
+    job_file_table jft = current_table();
     DosResult f = dos_open_create(r.input_name, READ_ONLY, 0, OPEN_EXISTING);
     if (!f.ok) return fail(f.value);
-    redirect_handle(0, f.value, r.saved_stdin_entry);
+    redirect_handle(jft, 0, uint16_t(f.value), r.saved_stdin_entry, r);
     return true;
 }
 
 bool start_pipe(redirect_record& r) {
     temp_directory(r.output_name);
+    job_file_table jft = current_table();
     DosResult f = dos_create_temp(r.output_name, ATTR_HIDDEN);
     if (!f.ok) return fail(f.value);
-    redirect_handle(1, f.value, r.saved_stdout_entry);
-    r.redirect_flags |= PIPE_FOLLOWS;
+    r.redirect_flags |= PIPE_FOLLOWS;   // the file exists from here on
+    redirect_handle(jft, 1, uint16_t(f.value), r.saved_stdout_entry, r);
     return true;
 }
 
 }  // namespace
 
-uint8_t get_std_entry(uint16_t handle) { return jft_byte(handle); }
+uint8_t get_std_entry(uint16_t handle) { return current_table().get(handle); }
 
 void put_back_std_entry(uint16_t handle, uint8_t entry) {
-    if (entry == 0xFF || jft_byte(handle) == entry) return;
+    job_file_table jft = current_table();
+    if (entry == 0xFF || jft.get(handle) == entry) return;
     // Another handle that refers to the entry lends it through a duplicate,
     // which counts the new reference; only without one is the byte written.
     uint16_t size = peek16(dos_current_psp(), PSP_JFT_SIZE);
     for (uint16_t h = 0; h < size && h < 255; ++h)
-        if (h != handle && jft_byte(h) == entry && dos_force_duplicate(h, handle).ok) return;
+        if (h != handle && jft.get(h) == entry && dos_force_duplicate(h, handle).ok) return;
     dos_close(handle);
-    set_jft_byte(handle, entry);
+    jft.put(handle, entry);
 }
 
 void begin_redirections(redirect_record& r) {
     r.saved_stdin_entry = r.saved_stdout_entry = NO_ENTRY;
     r.redirect_flags = 0;
+    r.closing_handle = NO_ENTRY;
     r.input_name[0] = r.output_name[0] = r.pipe_file_name[0] = 0;
     r.outer = active;
     active = &r;
@@ -161,21 +180,20 @@ token_list end_command(token_list command, redirect_record& r) {
         r.redirect_flags &= uint16_t(~READS_PIPE);
     }
     if (r.redirect_flags & PIPE_FOLLOWS) {
-        r.redirect_flags &= uint16_t(~PIPE_FOLLOWS);
         dos_commit(1);
         dos_seek(1, 0, 0);
         copy_text(r.pipe_file_name, r.output_name);
+        // The next command reads the file from its start, and output is the
+        // line's again: the file's reference moves from handle 1 to handle 0
+        // and the line's output back into handle 1, with no DOS call between
+        // the moves and the flags that tell the clean-up where things are.
+        job_file_table jft = current_table();
+        r.saved_stdin_entry = jft.get(0);
+        jft.put(0, jft.get(1));
+        jft.put(1, uint8_t(r.saved_stdout_entry));
+        r.saved_stdout_entry = NO_ENTRY;
+        r.redirect_flags = uint16_t((r.redirect_flags & ~PIPE_FOLLOWS) | READS_PIPE);
         r.output_name[0] = 0;
-        // The next command reads the file from its start; output is the line's again.
-        DosResult input = dos_duplicate(1);
-        restore_handle(1, r.saved_stdout_entry);
-        if (!input.ok) {
-            dos_delete_file(r.pipe_file_name);   // no handle for it: the pipeline ends
-            active = r.outer;
-            return nullptr;
-        }
-        redirect_handle(0, input.value, r.saved_stdin_entry);
-        r.redirect_flags |= READS_PIPE;
         token_list cut = command;
         while (!token_empty(*cut)) ++cut;
         return cut + 1;
@@ -199,6 +217,7 @@ void delete_pipe_files(const redirect_record& r) {
 
 void abandon_redirections() {
     for (redirect_record* r = active; r; r = r->outer) {
+        if (r->closing_handle != NO_ENTRY) dos_close(r->closing_handle);
         restore_handle(0, r->saved_stdin_entry);
         restore_handle(1, r->saved_stdout_entry);
         delete_pipe_files(*r);

@@ -16,6 +16,7 @@ struct redirect_record {
     uint16_t saved_stdin_entry;  // the line's standard input, or NO_ENTRY
     uint16_t saved_stdout_entry; // the line's standard output, or NO_ENTRY
     uint16_t redirect_flags;
+    uint16_t closing_handle;     // a handle of the shell being closed, or NO_ENTRY
     char input_name[NAME_FIELD];
     char output_name[NAME_FIELD];      // for "|": the temporary file being written
     char pipe_file_name[NAME_FIELD];   // the temporary file the command reads
