@@ -159,6 +159,8 @@ class ProgramTest(ShellTest):
             "sh_backdoor sh_backdoor echo inner",           # a call during a call returns at once
             "sh_backdoor *100:a+ echo ",                    # 205 characters, glued tokens
             "sh_backdoor *125:a+ ver ",                     # 254 characters
+            'sh_backdoor "*126:|@ rem"',                    # the 62nd entry, cut short, is a command word
+            "sh_backdoor *100: x notthere",                 # and an argument
             "echo still here",
         ])
         self.assertEqual(outs[0], "via the back door\r\n\r\n" + BACK)
@@ -171,7 +173,9 @@ class ProgramTest(ShellTest):
         self.assertEqual(outs[5], BACK + "\r\n" + BACK)
         self.assertEqual(outs[6], "a+" * 100 + "\r\n\r\n" + BACK)
         self.assertEqual(outs[7], "too many parameters - " + "a+" * 125 + "\r\n" + BACK)
-        self.assertEqual(outs[8], "still here\r\n")
+        self.assertEqual(outs[8], "\r\n" + BACK)
+        self.assertEqual(outs[9], BAD + "notthere '\r\n\r\n" + BACK)
+        self.assertEqual(outs[10], "still here\r\n")
         self.assertEqual(sorted(os.listdir(self.drive)), sorted(
             ["SHELL.COM", "SH_TAIL.COM", "SH_EXIT.COM", "SH_PEEK.COM", "SH_KEYS.COM",
              "SH_BACKDOOR.COM", "SH_UPPER.COM", "bd.txt"]))

@@ -1,8 +1,8 @@
 // Hands a command line to the command interpreter through INT 2Eh, then
 // tells whether every register came back as it was. The line is the
 // command tail without its double quotes (so that a quoted ">" reaches the
-// interpreter); a tail that begins with "*N:XY " has the two characters XY
-// appended N times, for lines longer than a tail can be. It gives back the
+// interpreter); a tail that then begins with "*N:XY " has the two
+// characters XY appended N times, for lines longer than a tail can be. It gives back the
 // memory it does not need, so that the line may run programs.
 #include "dos.h"
 #include "farmem.h"
@@ -29,8 +29,11 @@ extern "C" void dos_main() {
     dos_call(r);
 
     char tail[128];
-    uint8_t n = peek8(own_segment(), 0x80);
-    far_read(tail, own_segment(), 0x81, n);
+    uint8_t count = peek8(own_segment(), 0x80);
+    far_read(tail, own_segment(), 0x81, count);
+    uint8_t n = 0;
+    for (uint8_t k = 0; k < count; ++k)
+        if (tail[k] != '"') tail[n++] = tail[k];
     uint8_t i = 0;
     while (i < n && tail[i] == ' ') ++i;
     uint16_t repeat = 0;
@@ -45,8 +48,7 @@ extern "C" void dos_main() {
         if (i < n && tail[i] == ' ') ++i;
     }
     uint16_t len = 0;
-    for (; i < n; ++i)
-        if (tail[i] != '"') line[1 + len++] = uint8_t(tail[i]);
+    for (; i < n; ++i) line[1 + len++] = uint8_t(tail[i]);
     for (uint16_t k = 0; k < repeat && len + 2 <= 255; ++k) {
         line[1 + len++] = uint8_t(unit[0]);
         line[1 + len++] = uint8_t(unit[1]);

@@ -27,7 +27,9 @@ void strip_at_sign(token_list command) {
 
 void run_command(token_list command) {
     strip_at_sign(command);
-    if (token_empty(*command)) return;
+    // A word of length 0 is the entry where the tokenizer's capacity ran
+    // out: what follows it in the line was never recorded.
+    if (token_empty(*command) || command->length == 0) return;
     keyword_match m = match_keyword(token_text(*command), command->length, command_table);
     if (!m.found && is_unix_mode()) m = match_keyword(token_text(*command), command->length, unix_alias_table);
     if (!m.found) {

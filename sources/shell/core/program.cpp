@@ -186,7 +186,8 @@ void report_bad_command(token_list command) {
         arg[0] = 0;
         arg[1] = 0;
     }
-    print_text(token_text(command[0]));
+    // Text at or after the capacity's cut was never recorded: none of it is shown.
+    if (command[0].length != 0) print_text(token_text(command[0]));
     print_text("'\r\n");
 }
 
