@@ -1,6 +1,5 @@
 """Typing command lines into the shell on keldo-pc and the transcript that
 results, for the shell's end-to-end tests."""
-import os
 from keldo import DriveTest
 
 VERSION = "Keldo Version 7.1.5"
@@ -22,12 +21,6 @@ class ShellTest(DriveTest):
         """The transcript of typing each (line, output) pair at the prompt,
         with echo on: the line, its output and the empty line after it."""
         return BANNER + prompt + "".join(line + "\r\n" + out + "\r\n" + prompt for line, out in steps)
-
-    def read_made(self, name):
-        """A file the shell was to create through redirection."""
-        if not os.path.exists(self.path(name)):
-            self.skipTest("no file was made: redirection into files is not available yet")
-        return self.read(name)
 
     def outputs(self, lines, options=(), prompt="C>", tail=()):
         """What each typed line printed, cut out of the transcript."""

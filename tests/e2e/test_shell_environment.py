@@ -50,7 +50,7 @@ class SetTest(ShellTest):
 
     def test_listing_follows_redirection(self):
         self.shell(["set x=1", "set > env.txt"])
-        self.assertEqual(self.read_made("env.txt").decode("latin-1"), COMSPEC + "X=1\r\n")
+        self.assertEqual(self.read("env.txt").decode("latin-1"), COMSPEC + "X=1\r\n")
 
 
 class PathTest(ShellTest):

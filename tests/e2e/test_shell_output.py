@@ -54,7 +54,7 @@ class ClsTest(ShellTest):
 
     def test_into_a_file_writes_one_form_feed(self):
         r = self.shell(["echo off", "cls > ff.txt"], screen=True)
-        self.assertEqual(self.read_made("ff.txt"), b"\x0c")
+        self.assertEqual(self.read("ff.txt"), b"\x0c")
         rows, _ = screen_rows(r.screen)
         self.assertEqual(rows[1], VERSION)   # the screen was left alone
 

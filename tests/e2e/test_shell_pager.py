@@ -47,8 +47,6 @@ class PagerTest(DriveTest):
 
     def test_no_pause_into_a_file(self):
         r = self.page("60", "file")   # no keys: a pause would end the run
-        if r.status == 5:
-            self.skipTest("keldo-pc cannot create a file yet (INT 21h AH=3Ch)")
         self.assertEqual(r.status, 0, r.err)
         self.assertEqual(r.text, "")
         # The count wraps at the page length all the same, without a pause line.

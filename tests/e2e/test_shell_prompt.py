@@ -54,8 +54,6 @@ class PromptCodeTest(ShellTest):
         os.mkdir(self.path("WORK"))
         os.mkdir(self.path("WORK", "LETTERS"))
         r = self.shell(options=("--cwd", "C:\\WORK\\LETTERS", "--env", "PROMPT=$p$g"))
-        if r.text == BANNER + "C:\\>":
-            self.skipTest("keldo-pc does not answer INT 21h AX=7147h yet")
         self.assertEqual(r.text, BANNER + "C:\\WORK\\LETTERS>")
 
 
