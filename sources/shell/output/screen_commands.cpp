@@ -1,12 +1,12 @@
 // CLS and VER.
 #include "output.h"
 #include "../files/validate.h"
+#include "dos.h"
 
 // To a file, CLS writes a form feed, which is what clears a printed page.
 void cls_command(token_list args, int16_t count, char* first) {
     if (!stdout_is_device()) {
-        static const char form_feed = 0x0C;
-        write_stdout(&form_feed, 1);
+        dos_putc(0x0C);   // DOS character output goes to standard output
         return;
     }
     clear_screen();
