@@ -49,9 +49,9 @@ TEST(ShellFormat, Numbers) {
     }
 }
 
-// A number longer than its field keeps every digit and the field's end:
-// grouping goes first, then the digits run over the text before the field,
-// but never in front of the buffer.
+// A number longer than its field keeps the field's end: grouping goes
+// first, then the digits run over the text before the field, but never in
+// front of the buffer, where the leading digits are lost.
 TEST(ShellFormat, SurplusDigits) {
     const FormatCase cases[] = {
         {"ab %9,ld|", 12345678, "ab  12345678|"},

@@ -27,9 +27,11 @@ uint16_t number_text(uint32_t value, bool group, char* text) {
 
 // The field is exactly width wide, the number right-aligned in it. A number
 // too long for its field drops its grouping commas first; if its digits alone
-// are still too long they run leftwards over the text before the field (never
-// before the start of the buffer), so the field still ends where its width
-// puts it and no digit is lost. A width of 0 gives the number as it is long.
+// are still too long they run leftwards over the text before the field, so
+// the field still ends where its width puts it. They never run before the
+// start of the buffer: there the leading digits that find no room are lost
+// (a field too narrow at the very start keeps only its last width digits).
+// A width of 0 gives the number as it is long.
 char* format_number(uint32_t value, uint8_t flags, uint16_t width, char* out, char* buffer) {
     char text[13];
     uint16_t n = number_text(value, flags & FMT_GROUP, text);
