@@ -53,6 +53,17 @@ class PagerTest(DriveTest):
         self.assertEqual(self.read("PAGED.TXT").decode("latin-1"), lines(1, 60) + "tail|count 12\r\n")
 
 
+class EmptyTextTest(DriveTest):
+    programs = ("sh_output",)
+
+    def test_no_write_for_an_empty_text(self):
+        # DOS cuts a file where a write of no bytes is made.
+        self.write("KEEP.TXT", "abcdef")
+        r = self.run_dos("C:\\SH_OUTPUT.COM", "empty")
+        self.assertEqual(r.status, 0, r.err)
+        self.assertEqual(self.read("KEEP.TXT"), b"abcdef")
+
+
 class DosErrorMessageTest(DriveTest):
     programs = ("sh_output",)
 

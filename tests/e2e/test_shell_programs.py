@@ -102,6 +102,21 @@ class ProgramTest(ShellTest):
                 outs = self.outputs(["path " + path, word])
                 self.assertEqual(outs[1], expected)
 
+    def test_path_element_too_long_for_a_candidate(self):
+        # An element that would not fit the 1024-byte candidate is passed over.
+        self.copy_program("hello", "BIN/ONE.COM")
+        outs = self.outputs(["one"], options=("--env", "PATH=c:\\" + "x" * 1100 + ";c:\\bin"))
+        self.assertEqual(outs, [HELLO])
+
+    def test_drive_without_directory(self):
+        # a:foo is looked for in drive A's current directory, not its root.
+        a = os.path.join(self.drive, "A")
+        os.makedirs(os.path.join(a, "SUB"))
+        for name, path in (("sh_exit", "A/FOO.COM"), ("hello", "A/SUB/FOO.COM")):
+            self.copy_program(name, path)
+        r = self.shell(["c:", "a:foo"], options=("--drive", "A=" + a, "--cwd", "A:\\SUB"))
+        self.assertTrue(r.text.endswith("C>a:foo\r\n" + HELLO + "\r\nC>"), r.text)
+
     def test_bad_command_texts(self):
         self.copy_program("hello", "FOOD.COM")
         cases = [

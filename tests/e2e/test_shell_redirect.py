@@ -34,11 +34,9 @@ class RedirectTest(ShellTest):
         self.assertNotIn("out", self.files())
 
     def test_empty_name(self):
+        # DOS finds no path in an empty name.
         outs = self.outputs(["echo hi >", "echo hi <"])
-        for out in outs:
-            message, rest = out.split("\r\n", 1)
-            self.assertIn(message, ("file not found", "invalid directory", "access denied"))
-            self.assertEqual(rest, "hi \r\n")
+        self.assertEqual(outs, ["invalid directory\r\nhi \r\n"] * 2)
 
     def test_names_with_quotes_and_blanks(self):
         self.outputs(['echo one > "my file.txt"', 'echo two >>"my file.txt"'])

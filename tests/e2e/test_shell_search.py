@@ -44,6 +44,7 @@ class SearchTest(DriveTest):
             ("p letter.txt", "found LETTER.TXT\r\n"),
             ("p *.txt", "found A very long name.txt\r\n"),
             ("p sub", "error2 \r\n"),                  # a directory is no ordinary file
+            ("p nul", "found NUL\r\n"),                # no long name: the short one
             ("d SUB", "long1 short1 \r\n"),
             ("d c:\\work", "long1 short1 \r\n"),
             ("d LETTER.TXT", "long0 short0 \r\n"),

@@ -6,6 +6,9 @@
 //   sh_output errors                      report_dos_error for codes 0 to 18
 //   sh_output country                     the current country's layout
 //   sh_output video                       page 1 shown, then select_page_zero
+//   sh_output empty                       print_text of an empty text into the
+//                                         middle of KEEP.TXT (a write of no
+//                                         bytes would cut the file there)
 #include "../../sources/shell/output/stdout.cpp"
 #include "../../sources/shell/output/messages.cpp"
 #include "../../sources/shell/output/format.cpp"
@@ -109,6 +112,26 @@ void video_pages() {
     print_text(format_text(buf, "%d %d\r\n", &before, &after));
 }
 
+void empty_text() {
+    Regs r;
+    initregs(r);
+    r.ax = 0x3D02;
+    r.dx = uint16_t(uintptr_t("KEEP.TXT"));
+    DosResult file = dos_call(r);
+    if (!file.ok) dos_exit(5);
+    initregs(r);
+    r.ax = 0x4200;
+    r.bx = file.value;
+    r.dx = 3;
+    dos_call(r);
+    initregs(r);
+    r.ah = 0x46;
+    r.bx = file.value;
+    r.cx = 1;
+    if (!dos_call(r).ok) dos_exit(5);
+    print_text("");
+}
+
 }  // namespace
 
 extern "C" void dos_main() {
@@ -142,6 +165,8 @@ extern "C" void dos_main() {
         country();
     } else if (same(words[0], "video")) {
         video_pages();
+    } else if (same(words[0], "empty")) {
+        empty_text();
     } else {
         dos_exit(1);
     }
