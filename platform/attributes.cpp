@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -11,24 +12,42 @@ namespace {
 const char ATTRIBUTES[] = "user.keldo.attributes";
 const char CREATED[] = "user.keldo.created";
 
+// A path descriptor (O_PATH) takes no calls on the object itself; the
+// descriptor's entry in /proc leads to the very same object.
+std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 // The value of an extended attribute; false when there is none.
 bool get_xattr(const HostRef& f, const char* name, std::string& value) {
     char buf[64];
-    ssize_t n = f.fd >= 0 ? fgetxattr(f.fd, name, buf, sizeof buf) : getxattr(f.path.c_str(), name, buf, sizeof buf);
+    ssize_t n = fgetxattr(f.fd, name, buf, sizeof buf);
+    if (n < 0 && errno == EBADF) n = getxattr(proc_path(f.fd).c_str(), name, buf, sizeof buf);
     if (n < 0) return false;
     value.assign(buf, size_t(n));
     return true;
 }
 
 bool set_xattr(const HostRef& f, const char* name, const std::string& value) {
-    int r = f.fd >= 0 ? fsetxattr(f.fd, name, value.data(), value.size(), 0)
-                      : setxattr(f.path.c_str(), name, value.data(), value.size(), 0);
+    int r = fsetxattr(f.fd, name, value.data(), value.size(), 0);
+    if (r != 0 && errno == EBADF) r = setxattr(proc_path(f.fd).c_str(), name, value.data(), value.size(), 0);
     return r == 0;
 }
 
 bool remove_xattr(const HostRef& f, const char* name) {
-    int r = f.fd >= 0 ? fremovexattr(f.fd, name) : removexattr(f.path.c_str(), name);
+    int r = fremovexattr(f.fd, name);
+    if (r != 0 && errno == EBADF) r = removexattr(proc_path(f.fd).c_str(), name);
     return r == 0 || errno == ENODATA;
+}
+
+bool change_mode(const HostRef& f, mode_t mode) {
+    int r = fchmod(f.fd, mode);
+    if (r != 0 && errno == EBADF) r = chmod(proc_path(f.fd).c_str(), mode);
+    return r == 0;
+}
+
+bool set_stamps(const HostRef& f, const timespec ts[2]) {
+    int r = futimens(f.fd, ts);
+    if (r != 0 && errno == EBADF) r = utimensat(AT_FDCWD, proc_path(f.fd).c_str(), ts, 0);
+    return r == 0;
 }
 
 }  // namespace
@@ -58,7 +77,7 @@ bool write_attributes(const HostRef& f, const struct stat& st, uint8_t bits) {
     // A read-only host file: clearing the bit makes it writable again.
     if (!dir && !(bits & attr::READ_ONLY) && !(st.st_mode & S_IWUSR)) {
         mode_t mode = (st.st_mode & 07777) | S_IWUSR;
-        if ((f.fd >= 0 ? fchmod(f.fd, mode) : chmod(f.path.c_str(), mode)) != 0) return false;
+        if (!change_mode(f, mode)) return false;
     }
     std::string v;
     if (bits & attr::READ_ONLY) v += 'R';
@@ -141,8 +160,9 @@ static bool set_times(const HostRef& f, time_t t, bool modified) {
     timespec ts[2];
     ts[0].tv_nsec = ts[1].tv_nsec = UTIME_OMIT;
     ts[modified ? 1 : 0] = timespec{t, 0};
-    return (f.fd >= 0 ? futimens(f.fd, ts) : utimensat(AT_FDCWD, f.path.c_str(), ts, 0)) == 0;
+    return set_stamps(f, ts);
 }
 
 bool set_modified_time(const HostRef& f, time_t t) { return set_times(f, t, true); }
 bool set_access_time(const HostRef& f, time_t t) { return set_times(f, t, false); }
+

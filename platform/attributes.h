@@ -17,9 +17,8 @@ constexpr uint8_t READ_ONLY = 0x01, HIDDEN = 0x02, SYSTEM = 0x04, LABEL = 0x08, 
 constexpr uint8_t STORED = READ_ONLY | HIDDEN | SYSTEM | ARCHIVE;   // kept per file
 }
 
-// A host file or folder named by a path or, when fd >= 0, by an open descriptor.
+// A host file or folder by an open descriptor (a path descriptor will do).
 struct HostRef {
-    std::string path;
     int fd = -1;
 };
 

@@ -15,15 +15,16 @@ HostFile* FileServices::host_file(uint16_t handle) {
     return e < 0 ? nullptr : dynamic_cast<HostFile*>(dos.sft[e].file.get());
 }
 
-std::vector<std::string> FileServices::current_directories() {
-    std::vector<std::string> out;
+std::vector<FileServices::CurrentDirectory> FileServices::current_directories() {
+    std::vector<CurrentDirectory> out;
     for (int d = 0; d < 26; ++d) {
         if (!drives.is_folder(d)) continue;
         Drives::Path p;
-        std::string real;
+        std::string host;
+        HostNode n;
         if (drives.parse(std::string(1, char('A' + d)) + ":", p, err::INVALID_DRIVE) == 0 &&
-            drives.folder(d, p.parts, false, real, nullptr, nullptr) == 0)
-            out.push_back(real);
+            drives.folder(d, p.parts, Drives::ALL_LONG, host, nullptr, nullptr) == 0 && drives.root(d).resolve(host, n) == 0)
+            out.push_back(CurrentDirectory{d, n.st.st_dev, n.st.st_ino, n.path});
     }
     return out;
 }

@@ -19,7 +19,7 @@ struct Space {
 Space space_of(const Drives::Drive& d) {
     Space s;
     struct statvfs v;
-    if (statvfs(d.root.c_str(), &v) == 0) {
+    if (fstatvfs(d.host.fd(), &v) == 0) {
         s.free = uint64_t(v.f_bavail) * v.f_frsize;
         s.total = uint64_t(v.f_blocks) * v.f_frsize;
     }
@@ -105,7 +105,7 @@ void file_info_71a6(FileServices& fs, Cpu& c) {
     if (!f) return c.fail(err::INVALID_FUNCTION);
     struct stat st;
     if (fstat(f->fd(), &st) != 0) return c.fail(err::ACCESS_DENIED);
-    HostRef ref{"", f->fd()};
+    HostRef ref{f->fd()};
     Machine& m = fs.dos.m;
     uint32_t a = RealAddr{c.ds, c.dx()}.linear();
     auto ft = [&](uint32_t at, time_t t) {

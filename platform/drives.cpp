@@ -1,10 +1,6 @@
 // DOS drives over host folders.
 #include "drives.h"
-#include <climits>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 #include "disk.h"
 #include "dos.h"
@@ -46,15 +42,11 @@ bool Drives::add_folder(char letter, const std::string& dir, std::string& error)
         error = "bad drive letter";
         return false;
     }
-    char real[PATH_MAX];
-    struct stat st;
-    if (!realpath(dir.c_str(), real) || stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = "no such folder: " + dir;
-        return false;
-    }
+    HostRoot host;
+    if (!host.open(dir, error)) return false;
     drives_[d] = Drive{};
     drives_[d].mapped = true;
-    drives_[d].root = real;
+    drives_[d].host = std::move(host);
     return true;
 }
 
@@ -120,16 +112,16 @@ void Drives::split_last(const std::string& p, std::string& dir, std::string& nam
     }
 }
 
-uint16_t Drives::folder(int drive, const std::vector<std::string>& parts, bool short_form, std::string& real,
+uint16_t Drives::folder(int drive, const std::vector<std::string>& parts, size_t short_from, std::string& host,
                         std::vector<std::string>* dos_names, std::vector<std::string>* short_names) {
-    const std::string& root = drives_[drive].root;
-    real = root;
-    for (const std::string& part : parts) {
-        std::string key = lookup_key(part, short_form);
+    const HostRoot& root = drives_[drive].host;
+    host.clear();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        bool short_form = i >= short_from;
+        std::string key = lookup_key(parts[i], short_form);
         HostEntry e;
-        if (key.empty() || !folders.lookup(real, root, key, short_form, e) || !e.is_dir)
-            return err::PATH_NOT_FOUND;
-        real = e.real;
+        if (key.empty() || !folders.lookup(root, host, key, short_form, e) || !e.is_dir) return err::PATH_NOT_FOUND;
+        host = e.path;
         if (dos_names) dos_names->push_back(e.dos_name());
         if (short_names) short_names->push_back(e.short_name);
     }
@@ -144,21 +136,20 @@ uint16_t Drives::locate(const std::string& dos_path, Target& t, bool short_form,
     if (drives_[path.drive].is_disk) return err::INVALID_DRIVE;   // no file services on images
     t.drive = path.drive;
     t.trailing_separator = path.trailing_separator;
-    const std::string& root = drives_[path.drive].root;
     if (path.parts.empty()) {
         t.is_root = t.found = true;
-        t.dir = root;
-        t.entry.real = root;
         t.entry.is_dir = true;
         return 0;
     }
+    size_t short_from = short_form ? 0 : ALL_LONG;
+    bool last_short = path.parts.size() - 1 >= short_from;
     t.name = path.parts.back();
     path.parts.pop_back();
-    if (uint16_t e = folder(path.drive, path.parts, short_form, t.dir, &t.dir_names, nullptr)) return e;
+    if (uint16_t e = folder(path.drive, path.parts, short_from, t.dir, &t.dir_names, nullptr)) return e;
     t.device = dosname::device_of(t.name);
     if (!t.device.empty()) return 0;
-    std::string key = lookup_key(t.name, short_form);
-    t.found = !key.empty() && folders.lookup(t.dir, root, key, short_form, t.entry);
+    std::string key = lookup_key(t.name, last_short);
+    t.found = !key.empty() && folders.lookup(drives_[path.drive].host, t.dir, key, last_short, t.entry);
     if (t.found && t.trailing_separator && !t.entry.is_dir) return err::PATH_NOT_FOUND;
     return 0;
 }
@@ -198,13 +189,22 @@ uint16_t Drives::load_file(const std::string& dos_path, std::vector<uint8_t>& da
     Target t;
     if (uint16_t e = locate(dos_path, t, false, err::INVALID_DRIVE)) return e;
     if (!t.found || t.entry.is_dir || !t.device.empty()) return err::FILE_NOT_FOUND;
-    std::ifstream f(t.entry.real, std::ios::binary);
-    if (!f) return err::ACCESS_DENIED;
-    data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    HostNode n;
+    if (resolve(t, n) != 0 || !n.is_file()) return err::FILE_NOT_FOUND;
+    data.clear();
+    uint8_t buf[65536];
+    for (;;) {
+        ssize_t k = pread(n.fd.get(), buf, sizeof buf, off_t(data.size()));
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) return err::ACCESS_DENIED;
+        if (k == 0) break;
+        data.insert(data.end(), buf, buf + k);
+        if (data.size() > 0x200000) break;   // more than any program DOS could load
+    }
     std::vector<std::string> parts = t.dir_names;
     parts.push_back(t.entry.dos_name());
     full = dosname::upper(full_path(t.drive, parts));
-    host = t.entry.real;
+    host = join(drives_[t.drive].host.real(), n.path);
     return 0;
 }
 

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 #include "host_dir.h"
+#include "host_root.h"
 
 class Drives {
 public:
     struct Drive {
         bool mapped = false;
         bool is_disk = false;    // a disk image drive (disk.h), not a host folder
-        std::string root;        // host folder (absolute, real, no trailing slash)
+        HostRoot host;           // the host folder; everything on the drive is reached through it
         std::string cwd;         // DOS current directory without drive, e.g. "WORK\Sub" ("" = root)
         std::string label;       // volume label; empty: none
         bool fixed_free = false; // free space given by --free
@@ -49,20 +50,27 @@ public:
     // only short names match.
     struct Target {
         int drive = 0;
-        std::string dir;                       // real host path of the folder holding the entry
+        std::string dir;                       // host path (from the drive's folder) of the folder holding the entry
         std::vector<std::string> dir_names;    // DOS names of that folder's path from the root
         std::string name;                      // the last component as given; empty for the root
         bool is_root = false;
         bool found = false;                    // entry is valid
-        HostEntry entry;
+        HostEntry entry;                       // entry.path: the entry's host path
         std::string device;                    // the device the last component names, if any
         bool trailing_separator = false;
     };
     // 0 or a DOS error: 3 when a folder on the way is missing, or the bad_drive error.
     uint16_t locate(const std::string& dos_path, Target& t, bool short_form, uint16_t bad_drive);
-    // The real host path of a folder given by its components; 0 or 3.
-    uint16_t folder(int drive, const std::vector<std::string>& parts, bool short_form, std::string& real,
+    // The host path of a folder given by its components; 0 or 3. The
+    // components from short_from on are 8.3 names (ALL_LONG: none is).
+    static constexpr size_t ALL_LONG = size_t(-1);
+    uint16_t folder(int drive, const std::vector<std::string>& parts, size_t short_from, std::string& host,
                     std::vector<std::string>* dos_names, std::vector<std::string>* short_names);
+    // The host object of an entry located before; 0 or an errno.
+    int resolve(const Target& t, HostNode& n, bool follow_last = true) const {
+        return drives_[t.drive].host.resolve(t.entry.path, n, follow_last);
+    }
+    const HostRoot& root(int drive) const { return drives_[drive].host; }
     // "C:\WORK\SUB" from a drive and its components.
     static std::string full_path(int drive, const std::vector<std::string>& parts);
 

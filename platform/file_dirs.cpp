@@ -52,7 +52,7 @@ void current_directory_47(FileServices& fs, Cpu& c) {
         std::string real;
         std::vector<std::string> shorts;
         if (fs.drives.parse(std::string(1, char('A' + d)) + ":", p, err::INVALID_DRIVE) == 0 &&
-            fs.drives.folder(d, p.parts, false, real, nullptr, &shorts) == 0)
+            fs.drives.folder(d, p.parts, Drives::ALL_LONG, real, nullptr, &shorts) == 0)
             text = joined(shorts);
         else
             text = dosname::upper(fs.drives.drive(d).cwd);
@@ -99,7 +99,7 @@ void full_path_7160(FileServices& fs, Cpu& c) {
             Drives::Path p;
             fs.drives.parse(path, p, err::PATH_NOT_FOUND);
             if (!t.is_root) p.parts.pop_back();
-            if ((e = fs.drives.folder(t.drive, p.parts, false, real, nullptr, &parts))) return c.fail(e);
+            if ((e = fs.drives.folder(t.drive, p.parts, Drives::ALL_LONG, real, nullptr, &parts))) return c.fail(e);
         } else {
             parts = t.dir_names;
         }

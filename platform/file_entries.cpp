@@ -25,9 +25,6 @@ bool fits_path(const Drives::Target& t, const std::string& name) {
     return Drives::full_path(t.drive, parts).size() < MAX_PATH;
 }
 
-// The host path of the entry itself (a symbolic link, not where it leads).
-std::string entry_path(const Drives::Target& t) { return join(t.dir, t.entry.host); }
-
 uint16_t locate_at(FileServices& fs, RealAddr a, Drives::Target& t, bool short_form) {
     std::string path;
     uint16_t e;
@@ -35,17 +32,26 @@ uint16_t locate_at(FileServices& fs, RealAddr a, Drives::Target& t, bool short_f
     return fs.drives.locate(path, t, short_form, err::INVALID_DRIVE);
 }
 
+// The folder holding a located entry.
+bool folder_of(FileServices& fs, const Drives::Target& t, HostNode& dir) {
+    return fs.drives.root(t.drive).resolve(t.dir, dir) == 0 && dir.is_dir();
+}
+
 uint16_t delete_entry(FileServices& fs, const Drives::Target& t) {
     if (!t.device.empty() || t.is_root) return err::ACCESS_DENIED;
     if (!t.found) return err::FILE_NOT_FOUND;
     if (t.entry.is_dir) return err::ACCESS_DENIED;
-    struct stat st;
-    if (stat(t.entry.real.c_str(), &st) != 0) return err::FILE_NOT_FOUND;
-    if (read_attributes(HostRef{t.entry.real}, st) & attr::READ_ONLY) return err::ACCESS_DENIED;
+    HostNode dir, file;
+    if (!folder_of(fs, t, dir) || fs.drives.root(t.drive).resolve_in(dir, t.entry.host, file) != 0)
+        return err::FILE_NOT_FOUND;
+    if (read_attributes(HostRef{file.fd.get()}, file.st) & attr::READ_ONLY) return err::ACCESS_DENIED;
+    struct stat own;
+    if (fstatat(dir.fd.get(), t.entry.host.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return err::FILE_NOT_FOUND;
     // An open file goes from the folder; its handles go on reading it.
-    if (unlink(entry_path(t).c_str()) != 0) return err::ACCESS_DENIED;
-    fs.drives.folders.changed(t.dir);
-    if (st.st_nlink <= 1) fs.files.forget(st.st_dev, st.st_ino);
+    // A link goes, not what it leads to.
+    if (unlinkat(dir.fd.get(), t.entry.host.c_str(), 0) != 0) return err::ACCESS_DENIED;
+    fs.drives.folders.changed(dir);
+    if (!S_ISLNK(own.st_mode) && own.st_nlink <= 1) fs.files.forget(own.st_dev, own.st_ino);
     return 0;
 }
 
@@ -62,9 +68,11 @@ void make_directory(FileServices& fs, Cpu& c, bool long_names) {
     if (t.is_root || !t.device.empty() || t.found) return c.fail(err::ACCESS_DENIED);
     std::string name = new_name(t.name, !long_names);
     if (name.empty() || !fits_path(t, name)) return c.fail(err::PATH_NOT_FOUND);
-    if (mkdir(join(t.dir, name).c_str(), 0777) != 0)
+    HostNode dir;
+    if (!folder_of(fs, t, dir)) return c.fail(err::PATH_NOT_FOUND);
+    if (mkdirat(dir.fd.get(), name.c_str(), 0777) != 0)
         return c.fail(errno == ENOENT ? err::PATH_NOT_FOUND : err::ACCESS_DENIED);
-    fs.drives.folders.changed(t.dir);
+    fs.drives.folders.changed(dir);
     c.ok();
 }
 
@@ -73,15 +81,16 @@ void remove_directory(FileServices& fs, Cpu& c, bool long_names) {
     if (uint16_t e = locate_at(fs, RealAddr{c.ds, c.dx()}, t, !long_names)) return c.fail(e);
     if (t.is_root) return c.fail(err::ACCESS_DENIED);
     if (!t.found || !t.entry.is_dir) return c.fail(err::PATH_NOT_FOUND);
-    for (const std::string& cwd : fs.current_directories())
-        if (cwd == t.entry.real) return c.fail(err::CURRENT_DIRECTORY);
-    struct stat st;
-    if (stat(t.entry.real.c_str(), &st) != 0) return c.fail(err::PATH_NOT_FOUND);
-    if (read_attributes(HostRef{t.entry.real}, st) & attr::READ_ONLY) return c.fail(err::ACCESS_DENIED);
+    HostNode dir, target;
+    if (!folder_of(fs, t, dir) || fs.drives.root(t.drive).resolve_in(dir, t.entry.host, target) != 0)
+        return c.fail(err::PATH_NOT_FOUND);
+    for (const auto& cwd : fs.current_directories())
+        if (cwd.dev == target.st.st_dev && cwd.ino == target.st.st_ino) return c.fail(err::CURRENT_DIRECTORY);
+    if (read_attributes(HostRef{target.fd.get()}, target.st) & attr::READ_ONLY) return c.fail(err::ACCESS_DENIED);
     // Not empty (even of entries DOS cannot see), or a link: refused.
-    if (rmdir(entry_path(t).c_str()) != 0) return c.fail(err::ACCESS_DENIED);
-    fs.drives.folders.changed(t.dir);
-    fs.drives.folders.changed(t.entry.real);
+    if (unlinkat(dir.fd.get(), t.entry.host.c_str(), AT_REMOVEDIR) != 0) return c.fail(err::ACCESS_DENIED);
+    fs.drives.folders.changed(dir);
+    fs.drives.folders.changed(target);
     c.ok();
 }
 
@@ -112,14 +121,16 @@ void delete_7141(FileServices& fs, Cpu& c) {
     if ((e = fs.drives.parse(dir_text, p, err::INVALID_DRIVE))) return c.fail(e);
     if (fs.drives.drive(p.drive).is_disk) return c.fail(err::INVALID_DRIVE);
     std::vector<std::string> names;
-    if ((e = fs.drives.folder(p.drive, p.parts, false, dir, &names, nullptr))) return c.fail(e);
-    const std::string& root = fs.drives.drive(p.drive).root;
+    if ((e = fs.drives.folder(p.drive, p.parts, Drives::ALL_LONG, dir, &names, nullptr))) return c.fail(e);
+    const HostRoot& root = fs.drives.root(p.drive);
+    HostNode folder;
+    if (root.resolve(dir, folder) != 0) return c.fail(err::PATH_NOT_FOUND);
     std::vector<HostEntry> matches;
-    for (const HostEntry& h : fs.drives.folders.list(dir, root)) {
+    for (const HostEntry& h : fs.drives.folders.list(root, dir)) {
         if (!dosname::match_long(pattern, h.long_name) && !dosname::match_short(pattern, h.short_name)) continue;
-        struct stat st;
-        if (stat(h.real.c_str(), &st) != 0) continue;
-        if (mask_ok(read_attributes(HostRef{h.real}, st), c.cl(), c.ch())) matches.push_back(h);
+        HostNode n;
+        if (root.resolve_in(folder, h.host, n) != 0) continue;
+        if (mask_ok(read_attributes(HostRef{n.fd.get()}, n.st), c.cl(), c.ch())) matches.push_back(h);
     }
     if (matches.empty()) return c.fail(err::FILE_NOT_FOUND);
     uint16_t last = 0;
@@ -131,6 +142,7 @@ void delete_7141(FileServices& fs, Cpu& c) {
         t.name = h.dos_name();
         t.found = true;
         t.entry = h;
+        t.entry.path = join(dir, h.host);
         if (uint16_t r = delete_entry(fs, t)) last = r;
     }
     if (last) return c.fail(last);
@@ -156,19 +168,24 @@ void rename_file(FileServices& fs, Cpu& c, bool long_names) {
         // both); a change of letter case alone is a rename.
         if (!same || name == a.entry.host) return c.fail(err::ACCESS_DENIED);
     }
+    HostNode da, db, moved;
+    if (!folder_of(fs, a, da)) return c.fail(err::FILE_NOT_FOUND);
+    if (!folder_of(fs, b, db)) return c.fail(err::PATH_NOT_FOUND);
+    if (fs.drives.root(a.drive).resolve_in(da, a.entry.host, moved) != 0) return c.fail(err::FILE_NOT_FOUND);
     if (a.entry.is_dir) {
-        if (inside(b.dir, a.entry.real)) return c.fail(err::ACCESS_DENIED);
-        for (const std::string& cwd : fs.current_directories())
-            if (inside(cwd, a.entry.real)) return c.fail(err::ACCESS_DENIED);
+        if (inside(db.path, moved.path)) return c.fail(err::ACCESS_DENIED);
+        for (const auto& cwd : fs.current_directories())
+            if (cwd.drive == a.drive && inside(cwd.path, moved.path)) return c.fail(err::ACCESS_DENIED);
     }
-    std::string from = entry_path(a), to = join(b.dir, name);
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    const char* from = a.entry.host.c_str();
+    if (renameat2(da.fd.get(), from, db.fd.get(), name.c_str(), RENAME_NOREPLACE) != 0) {
         struct stat st;
-        if (errno != EINVAL || lstat(to.c_str(), &st) == 0 || rename(from.c_str(), to.c_str()) != 0)
+        if (errno != EINVAL || fstatat(db.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+            renameat(da.fd.get(), from, db.fd.get(), name.c_str()) != 0)
             return c.fail(err::ACCESS_DENIED);
     }
-    fs.drives.folders.changed(a.dir);
-    fs.drives.folders.changed(b.dir);
+    fs.drives.folders.changed(da);
+    fs.drives.folders.changed(db);
     c.ok();
 }
 
@@ -178,9 +195,10 @@ namespace {
 void attributes_of(FileServices& fs, Cpu& c, const Drives::Target& t, bool set, uint16_t bits) {
     if (!t.device.empty() || t.is_root) return c.fail(err::FILE_NOT_FOUND);
     if (!t.found) return c.fail(err::FILE_NOT_FOUND);
-    struct stat st;
-    if (stat(t.entry.real.c_str(), &st) != 0) return c.fail(err::FILE_NOT_FOUND);
-    HostRef ref{t.entry.real};
+    HostNode n;
+    if (fs.drives.resolve(t, n) != 0) return c.fail(err::FILE_NOT_FOUND);
+    const struct stat& st = n.st;
+    HostRef ref{n.fd.get()};
     if (!set) {
         c.set_cx(read_attributes(ref, st));
         c.set_ax(c.cx());
@@ -209,9 +227,10 @@ void attributes_7143(FileServices& fs, Cpu& c) {
     if (uint16_t e = locate_at(fs, RealAddr{c.ds, c.dx()}, t, false)) return c.fail(e);
     if (c.bl() <= 1) return attributes_of(fs, c, t, c.bl() == 1, c.cx());
     if (!t.device.empty() || !t.found) return c.fail(err::FILE_NOT_FOUND);
-    struct stat st;
-    if (stat(t.entry.real.c_str(), &st) != 0) return c.fail(err::FILE_NOT_FOUND);
-    HostRef ref{t.entry.real};
+    HostNode n;
+    if (fs.drives.resolve(t, n) != 0) return c.fail(err::FILE_NOT_FOUND);
+    const struct stat& st = n.st;
+    HostRef ref{n.fd.get()};
     DosStamp given{c.cx(), c.di()};
     auto put = [&](DosStamp s) {
         c.set_cx(s.time);

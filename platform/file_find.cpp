@@ -1,6 +1,5 @@
 // Finds: the long-file-name find (714Eh, 714Fh, 71A1h) with its 318-byte
 // record, and the old find through the disk transfer area (4Eh, 4Fh).
-#include <sys/stat.h>
 #include "dos_names.h"
 #include "file_services.h"
 
@@ -34,17 +33,16 @@ bool mask_ok(uint8_t a, uint8_t allowed, uint8_t required) {
     return (a & special & ~allowed) == 0 && (a & required) == required;
 }
 
-FoundEntry entry_of(const std::string& long_name, const std::string& short_name, const std::string& real,
-                    const struct stat& st) {
+FoundEntry entry_of(const std::string& long_name, const std::string& short_name, const HostNode& n) {
     FoundEntry f;
     f.long_name = long_name;
     f.short_name = short_name;
-    HostRef ref{real};
-    f.attrs = read_attributes(ref, st);
-    f.size = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
-    f.created = created_time(ref, st);
-    f.accessed = st.st_atime;
-    f.written = st.st_mtime;
+    HostRef ref{n.fd.get()};
+    f.attrs = read_attributes(ref, n.st);
+    f.size = n.is_dir() ? 0 : uint64_t(n.st.st_size);
+    f.created = created_time(ref, n.st);
+    f.accessed = n.st.st_atime;
+    f.written = n.st.st_mtime;
     return f;
 }
 
@@ -60,8 +58,13 @@ uint16_t collect(FileServices& fs, const std::string& search_path, uint8_t allow
     if (uint16_t e = fs.drives.parse(dir_text, p, err::INVALID_DRIVE)) return e;
     const Drives::Drive& drive = fs.drives.drive(p.drive);
     if (drive.is_disk) return err::INVALID_DRIVE;
+    s.drive = p.drive;
     std::string dir;
-    if (uint16_t e = fs.drives.folder(p.drive, p.parts, old_style, dir, nullptr, nullptr)) return e;
+    if (uint16_t e = fs.drives.folder(p.drive, p.parts, old_style ? 0 : Drives::ALL_LONG, dir, nullptr, nullptr))
+        return e;
+    const HostRoot& root = fs.drives.root(p.drive);
+    HostNode folder;
+    if (root.resolve(dir, folder) != 0 || !folder.is_dir()) return err::PATH_NOT_FOUND;
     if (old_style && !dosname::to_short_form(pattern, true, pattern)) pattern.clear();
     if (pattern.empty()) return 0;
     auto matches = [&](const std::string& long_name, const std::string& short_name) {
@@ -77,6 +80,7 @@ uint16_t collect(FileServices& fs, const std::string& search_path, uint8_t allow
         FoundEntry f;
         f.short_name = device;
         f.created = f.accessed = f.written = unix_time(dos_now(fs.dos.clock));
+        f.always = true;
         keep(f);
         return 0;
     }
@@ -84,26 +88,33 @@ uint16_t collect(FileServices& fs, const std::string& search_path, uint8_t allow
         FoundEntry f;
         f.short_name = drive.label.substr(0, 11);
         f.attrs = attr::LABEL;
-        struct stat st;
-        if (stat(dir.c_str(), &st) == 0) f.created = f.accessed = f.written = st.st_mtime;
+        f.created = f.accessed = f.written = folder.st.st_mtime;
+        f.always = true;
         if (matches("", f.short_name)) keep(f);
     }
     if (label_only) return 0;
     if (!p.parts.empty()) {
         std::vector<std::string> up = p.parts;
         up.pop_back();
-        std::string parent;
-        struct stat st;
-        if (matches(".", ".") && stat(dir.c_str(), &st) == 0) keep(entry_of(".", ".", dir, st));
-        if (matches("..", "..") && fs.drives.folder(p.drive, up, false, parent, nullptr, nullptr) == 0 &&
-            stat(parent.c_str(), &st) == 0)
-            keep(entry_of("..", "..", parent, st));
+        std::string parent_dir;
+        HostNode parent;
+        if (matches(".", ".")) {
+            FoundEntry f = entry_of(".", ".", folder);
+            f.always = true;
+            keep(f);
+        }
+        if (matches("..", "..") && fs.drives.folder(p.drive, up, Drives::ALL_LONG, parent_dir, nullptr, nullptr) == 0 &&
+            root.resolve(parent_dir, parent) == 0) {
+            FoundEntry f = entry_of("..", "..", parent);
+            f.always = true;
+            keep(f);
+        }
     }
-    for (const HostEntry& h : fs.drives.folders.list(dir, drive.root)) {
+    for (const HostEntry& h : fs.drives.folders.list(root, dir)) {
         if (!matches(h.long_name, h.short_name)) continue;
-        struct stat st;
-        if (stat(h.real.c_str(), &st) != 0) continue;
-        FoundEntry f = entry_of(h.long_name, h.short_name, h.real, st);
+        HostNode n;
+        if (root.resolve_in(folder, h.host, n) != 0) continue;
+        FoundEntry f = entry_of(h.long_name, h.short_name, n);
         f.path = join(dir, h.host);
         keep(f);
     }
@@ -111,11 +122,12 @@ uint16_t collect(FileServices& fs, const std::string& search_path, uint8_t allow
 }
 
 // The next entry of a search that is still there.
-const FoundEntry* take(Search& s) {
+const FoundEntry* take(FileServices& fs, Search& s) {
     while (s.next < s.entries.size()) {
         const FoundEntry& f = s.entries[s.next++];
-        struct stat st;
-        if (f.path.empty() || lstat(f.path.c_str(), &st) == 0) return &f;
+        HostNode n;
+        if (f.always || (fs.drives.is_folder(s.drive) && fs.drives.root(s.drive).resolve(f.path, n, false) == 0))
+            return &f;
     }
     return nullptr;
 }
@@ -181,7 +193,7 @@ void find_first_714e(FileServices& fs, Cpu& c) {
     if (!fs.path_at(RealAddr{c.ds, c.dx()}, search_path, e)) return c.fail(e);
     Search s;
     if ((e = collect(fs, search_path, c.cl(), c.ch(), false, s))) return c.fail(e);
-    const FoundEntry* f = take(s);
+    const FoundEntry* f = take(fs, s);
     if (!f) return c.fail(err::FILE_NOT_FOUND);
     put_record(fs.dos.m, RealAddr{c.es, c.di()}, *f, c.si() != 0);
     c.set_ax(fs.finds.add(std::move(s)));
@@ -192,7 +204,7 @@ void find_first_714e(FileServices& fs, Cpu& c) {
 void find_next_714f(FileServices& fs, Cpu& c) {
     Search* s = fs.finds.get(c.bx());
     if (!s) return c.fail(err::INVALID_HANDLE);
-    const FoundEntry* f = take(*s);
+    const FoundEntry* f = take(fs, *s);
     if (!f) return c.fail(err::NO_MORE_FILES);
     put_record(fs.dos.m, RealAddr{c.es, c.di()}, *f, c.si() != 0);
     c.set_cx(0);
@@ -212,7 +224,7 @@ void find_first_4e(FileServices& fs, Cpu& c) {
     Search s;
     uint8_t attrs = uint8_t(c.cx());
     if ((e = collect(fs, search_path, attrs, 0, true, s))) return c.fail(e);
-    const FoundEntry* f = take(s);
+    const FoundEntry* f = take(fs, s);
     if (!f) {
         std::string dir, name;
         Drives::split_last(search_path, dir, name);
@@ -241,7 +253,7 @@ void find_next_4f(FileServices& fs, Cpu& c) {
     Search* s = fs.dta_finds.get(handle);
     if (!s) return c.fail(err::NO_MORE_FILES);
     s->next = m.rd16(a + 0x0D);   // the position the record holds, so that copies of it work
-    const FoundEntry* f = take(*s);
+    const FoundEntry* f = take(fs, *s);
     if (!f) return c.fail(err::NO_MORE_FILES);
     m.wr16(a + 0x0D, uint16_t(s->next));
     DosStamp st = dos_stamp(f->written);

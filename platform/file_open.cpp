@@ -74,15 +74,19 @@ std::string new_name(const std::string& component, bool short_form) {
 uint16_t open_existing(FileServices& fs, const Drives::Target& t, const OpenRequest& rq, int& fd,
                        std::shared_ptr<FileNode>& node, uint16_t& action) {
     if (!rq.open_existing && !rq.truncate_existing) return err::FILE_EXISTS;
-    struct stat st;
-    if (stat(t.entry.real.c_str(), &st) != 0) return err::FILE_NOT_FOUND;
-    uint8_t attrs = read_attributes(HostRef{t.entry.real}, st);
+    HostNode n;
+    if (fs.drives.resolve(t, n) != 0) return err::FILE_NOT_FOUND;
+    if (!n.is_file()) return err::ACCESS_DENIED;
+    uint8_t attrs = read_attributes(HostRef{n.fd.get()}, n.st);
     bool write = writes(rq.mode & 7) || rq.truncate_existing;
     if (write && (attrs & attr::READ_ONLY)) return err::ACCESS_DENIED;
-    // Not blocking: a pipe put in the file's place since the listing is refused below.
-    fd = open(t.entry.real.c_str(), (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // By its name in the folder just found, never through a link; not
+    // blocking, should something else have taken the name since.
+    fd = openat(n.parent.get(), n.name.c_str(),
+                (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return err::ACCESS_DENIED;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != n.st.st_dev || st.st_ino != n.st.st_ino) {
         close(fd);
         return err::ACCESS_DENIED;
     }
@@ -99,7 +103,7 @@ uint16_t open_existing(FileServices& fs, const Drives::Target& t, const OpenRequ
         }
         node->stamp = dos_now(fs.dos.clock);
         node->dirty = node->stamp_fixed = false;
-        set_modified_time(HostRef{"", fd}, unix_time(node->stamp));
+        set_modified_time(HostRef{fd}, unix_time(node->stamp));
         action = REPLACED;
     }
     return 0;
@@ -113,12 +117,14 @@ uint16_t create_missing(FileServices& fs, Drives::Target& t, const OpenRequest& 
     std::vector<std::string> parts = t.dir_names;
     parts.push_back(name);
     if (Drives::full_path(t.drive, parts).size() >= MAX_PATH) return err::PATH_NOT_FOUND;
-    std::string host = join(t.dir, name);
+    const HostRoot& root = fs.drives.root(t.drive);
+    HostNode dir;
+    if (root.resolve(t.dir, dir) != 0 || !dir.is_dir()) return err::PATH_NOT_FOUND;
     // Never through an entry DOS cannot see (a link leading out, a pipe).
-    fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = openat(dir.fd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return errno == ENOENT ? err::PATH_NOT_FOUND : err::ACCESS_DENIED;
-    fs.drives.folders.changed(t.dir);
-    HostRef ref{"", fd};
+    fs.drives.folders.changed(dir);
+    HostRef ref{fd};
     DosStamp now = dos_now(fs.dos.clock);
     set_modified_time(ref, unix_time(now));
     write_created_time(ref, unix_time(now));
@@ -128,7 +134,7 @@ uint16_t create_missing(FileServices& fs, Drives::Target& t, const OpenRequest& 
     write_attributes(ref, st, attrs);
     node = fs.files.node(st, attrs);
     node->stamp = now;
-    if (!fs.drives.folders.lookup(t.dir, fs.drives.drive(t.drive).root, name, false, t.entry)) {
+    if (!fs.drives.folders.lookup(root, t.dir, name, false, t.entry)) {
         t.entry.host = name;
         t.entry.short_name = dosname::upper(name);
     }
@@ -258,7 +264,7 @@ void file_stamps_57(FileServices& fs, Cpu& c) {
     if (fs.dos.handle_entry(c.bx()) < 0) return c.fail(err::INVALID_HANDLE);
     HostFile* f = fs.host_file(c.bx());
     if (!f) return c.fail(err::INVALID_FUNCTION);   // a device has no stamps
-    HostRef ref{"", f->fd()};
+    HostRef ref{f->fd()};
     struct stat st;
     if (fstat(f->fd(), &st) != 0) return c.fail(err::ACCESS_DENIED);
     DosStamp given{c.cx(), c.dx()};

@@ -14,10 +14,12 @@ struct FoundEntry {
     uint8_t attrs = 0;
     uint64_t size = 0;
     time_t created = 0, accessed = 0, written = 0;
-    std::string path;   // its host name path, to pass over entries deleted since; empty: always there
+    std::string path;   // its host path from the drive's folder, to pass over entries deleted since;
+    bool always = false;   // an entry that cannot go: ".", "..", the label, a device
 };
 
 struct Search {
+    int drive = 0;
     std::vector<FoundEntry> entries;
     size_t next = 0;
     uint64_t used = 0;
@@ -53,8 +55,14 @@ struct FileServices {
     bool path_at(RealAddr a, std::string& path, uint16_t& error) const;
     // The host file object behind a handle of the current process, or null.
     HostFile* host_file(uint16_t handle);
-    // The real host paths of the current directories of all folder drives.
-    std::vector<std::string> current_directories();
+    // The current directories of all folder drives, as host objects.
+    struct CurrentDirectory {
+        int drive;
+        dev_t dev;
+        ino_t ino;
+        std::string path;   // from the drive's folder, links resolved
+    };
+    std::vector<CurrentDirectory> current_directories();
 };
 
 constexpr uint16_t MAX_PATH = 260;   // with the terminating NUL

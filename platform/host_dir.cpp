@@ -1,76 +1,68 @@
 // Host folders as DOS sees them.
 #include "host_dir.h"
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include "dos_names.h"
-
-bool inside(const std::string& path, const std::string& root) {
-    if (root == "/") return !path.empty() && path[0] == '/';
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
-}
-
-std::string join(const std::string& dir, const std::string& name) {
-    return dir.size() && dir.back() == '/' ? dir + name : dir + "/" + name;
-}
 
 namespace {
 
-// The kind of a folder entry, following a symbolic link only when it stays
-// inside root. False for anything DOS may not reach.
-bool reachable(const std::string& dir, const dirent* e, const std::string& root, bool& is_dir,
-               std::string& real) {
-    std::string path = join(dir, e->d_name);
-    unsigned char type = e->d_type;
-    if (type == DT_UNKNOWN) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) return false;
-        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
-    }
-    if (type == DT_DIR || type == DT_REG) {
-        is_dir = type == DT_DIR;
-        real = path;
-        return true;
-    }
-    if (type != DT_LNK) return false;
-    char buf[PATH_MAX];
-    if (!realpath(path.c_str(), buf) || !inside(buf, root)) return false;
-    struct stat st;
-    if (stat(buf, &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) return false;
-    is_dir = S_ISDIR(st.st_mode);
-    real = buf;
-    return true;
-}
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 }  // namespace
 
-const std::vector<HostEntry>& HostFolders::list(const std::string& dir, const std::string& root) {
-    Folder& f = folders_[dir];
-    struct stat st;
-    bool have = stat(dir.c_str(), &st) == 0;
-    if (f.valid && have && st.st_ino == f.ino && st.st_mtim.tv_sec == f.mtime.tv_sec &&
-        st.st_mtim.tv_nsec == f.mtime.tv_nsec)
-        return f.entries;
-    f.entries.clear();
-    f.valid = have;
-    if (have) {
-        f.ino = st.st_ino;
-        f.mtime = st.st_mtim;
+bool HostFolders::read(Folder& f, const HostNode& dir) {
+    f.raw.clear();
+    int fd = openat(dir.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        close(fd);
+        return false;
     }
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name == "." || name == ".." || !dosname::device_of(name).empty()) continue;
-            HostEntry h;
-            if (!reachable(dir, e, root, h.is_dir, h.real)) continue;
-            h.host = name;
-            if (dosname::valid_long_name(name)) h.long_name = name;
-            f.entries.push_back(std::move(h));
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == ".." || !dosname::device_of(name).empty()) continue;
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
         }
-        closedir(d);
+        Kind k = type == DT_DIR ? Kind::dir : type == DT_REG ? Kind::file : type == DT_LNK ? Kind::link : Kind::gone;
+        if (k != Kind::gone) f.raw.push_back(Raw{name, k});
+    }
+    closedir(d);
+    return true;
+}
+
+// Where the links lead now: a link's target can change while its folder does not.
+std::vector<HostFolders::Kind> HostFolders::follow_links(const Folder& f, const HostRoot& root, const HostNode& dir) {
+    std::vector<Kind> out;
+    for (const Raw& r : f.raw) {
+        if (r.kind != Kind::link) continue;
+        HostNode n;
+        Kind k = Kind::gone;
+        if (root.resolve(join(dir.path, r.name), n) == 0) k = n.is_dir() ? Kind::dir : n.is_file() ? Kind::file : Kind::gone;
+        out.push_back(k);
+    }
+    return out;
+}
+
+void HostFolders::rebuild(Folder& f) {
+    f.entries.clear();
+    size_t link = 0;
+    for (const Raw& r : f.raw) {
+        Kind k = r.kind == Kind::link ? f.links[link++] : r.kind;
+        if (k == Kind::gone) continue;
+        HostEntry h;
+        h.host = r.name;
+        h.is_dir = k == Kind::dir;
+        h.is_link = r.kind == Kind::link;
+        if (dosname::valid_long_name(r.name)) h.long_name = r.name;
+        f.entries.push_back(std::move(h));
     }
     std::sort(f.entries.begin(), f.entries.end(), [](const HostEntry& a, const HostEntry& b) {
         std::string ua = dosname::upper(a.host), ub = dosname::upper(b.host);
@@ -84,24 +76,56 @@ const std::vector<HostEntry>& HostFolders::list(const std::string& dir, const st
         f.entries[i].short_name = shorts[i];
         f.shorts[names[i]] = shorts[i];
     }
+}
+
+const std::vector<HostEntry>& HostFolders::list(const HostRoot& root, const std::string& dir) {
+    static const std::vector<HostEntry> none;
+    HostNode node;
+    if (root.resolve(dir, node) != 0 || !node.is_dir()) return none;
+    Folder& f = folders_[{node.st.st_dev, node.st.st_ino}];
+    bool fresh = f.valid && same_time(f.mtime, node.st.st_mtim) && same_time(f.ctime, node.st.st_ctim);
+    if (!fresh) {
+        if (!read(f, node)) {
+            f.valid = false;
+            f.entries.clear();
+            return f.entries;
+        }
+        f.valid = true;
+        f.mtime = node.st.st_mtim;
+        f.ctime = node.st.st_ctim;
+    }
+    std::vector<Kind> links = follow_links(f, root, node);
+    if (!fresh || links != f.links) {
+        f.links = std::move(links);
+        rebuild(f);
+    }
     return f.entries;
 }
 
-bool HostFolders::lookup(const std::string& dir, const std::string& root, const std::string& name,
-                         bool short_only, HostEntry& out) {
-    const std::vector<HostEntry>& entries = list(dir, root);
+bool HostFolders::lookup(const HostRoot& root, const std::string& dir, const std::string& name, bool short_only,
+                         HostEntry& out) {
+    const std::vector<HostEntry>& entries = list(root, dir);
+    const HostEntry* found = nullptr;
     if (!short_only) {
         for (const HostEntry& h : entries)
-            if (!h.long_name.empty() && h.host == name) return out = h, true;
+            if (!found && !h.long_name.empty() && h.host == name) found = &h;
         for (const HostEntry& h : entries)
-            if (!h.long_name.empty() && dosname::same_nocase(h.long_name, name)) return out = h, true;
+            if (!found && !h.long_name.empty() && dosname::same_nocase(h.long_name, name)) found = &h;
     }
     for (const HostEntry& h : entries)
-        if (dosname::same_nocase(h.short_name, name)) return out = h, true;
-    return false;
+        if (!found && dosname::same_nocase(h.short_name, name)) found = &h;
+    if (!found) return false;
+    out = *found;
+    out.path = join(dir, found->host);
+    return true;
 }
 
-void HostFolders::changed(const std::string& dir) {
-    auto it = folders_.find(dir);
+void HostFolders::changed(const HostNode& dir) {
+    auto it = folders_.find({dir.st.st_dev, dir.st.st_ino});
     if (it != folders_.end()) it->second.valid = false;
+}
+
+void HostFolders::changed(const HostRoot& root, const std::string& dir) {
+    HostNode n;
+    if (root.resolve(dir, n) == 0) changed(n);
 }

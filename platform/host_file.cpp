@@ -147,7 +147,7 @@ uint32_t HostFile::size() const {
 void HostFile::commit() {
     if (!node_->dirty) return;
     node_->dirty = false;
-    HostRef ref{"", fd_};
+    HostRef ref{fd_};
     // The host stamped the writes with its own time: give the file its DOS stamp.
     if (!node_->stamp_fixed) node_->stamp = dos_now(clock_);
     set_modified_time(ref, unix_time(node_->stamp));
@@ -162,5 +162,5 @@ void HostFile::commit() {
 bool HostFile::set_stamp(DosStamp s) {
     node_->stamp = s;
     node_->stamp_fixed = true;
-    return set_modified_time(HostRef{"", fd_}, unix_time(s));
+    return set_modified_time(HostRef{fd_}, unix_time(s));
 }

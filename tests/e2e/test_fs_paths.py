@@ -107,6 +107,108 @@ class ConfinementTest(FsTest):
         self.assertEqual(names, ["ilink.txt", "inner", "Sub"])
 
 
+class MovedLinksTest(FsTest):
+    """Links keep their text while DOS renames what lies around them: a link
+    that led inside may come to lead out, and then nothing may use it."""
+
+    def setUp(self):
+        super().setUp()
+        # The drive is a folder inside the test's folder; "z" beside it is outside.
+        base = self.drive
+        self.drive = os.path.join(base, "drive")
+        self.outside = os.path.join(base, "z")
+        os.makedirs(self.outside)
+        with open(os.path.join(self.outside, "secret.txt"), "w") as f:
+            f.write("OUTSIDE")
+        shutil.copy(os.path.join(self.scripts, "RUN.COM"), os.path.join(self.outside, "RUN.COM"))
+        self.write("a/b/secret.txt", "inside")
+        shutil.copy(os.path.join(self.scripts, "RUN.COM"), self.path("a", "b", "RUN.COM"))
+        self.mkdir("q/r")
+        self.mkdir("z")
+        os.symlink("a/b", self.path("l"))
+        os.symlink(os.path.join(self.drive, "a", "b"), self.path("abs"))
+        os.symlink("../../z", self.path("q", "r", "b"))   # drive/z from here, outside from C:\a
+        os.symlink("../z", self.path("q", "m"))           # drive/z from here, outside from C:\
+        with open(os.path.join(self.scripts, "CHILD"), "w") as f:
+            f.write("echo child ran\n")
+
+    def assertOutsideUntouched(self):
+        self.assertEqual(sorted(os.listdir(self.outside)), ["RUN.COM", "secret.txt"])
+        with open(os.path.join(self.outside, "secret.txt")) as f:
+            self.assertEqual(f.read(), "OUTSIDE")
+
+    def test_a_link_whose_folder_is_replaced(self):
+        self.cases([
+            (OPEN.format("C:\\l\\secret.txt"), "ok 0005 0001"),
+            ("read 5 10", 'ok 0006 "inside"'),
+            ("close 5", "ok"),
+            ("exec D:\\CHILD C:\\l\\RUN.COM", "child ran"),
+            ("", "ok"),
+            ("ren C:\\a\\b C:\\a\\old", "ok"),
+            ("ren C:\\q\\r\\b C:\\a\\b", "ok"),
+            # C:\l, C:\abs and C:\a\b now lead out: nothing goes through them.
+            (OPEN.format("C:\\l\\secret.txt"), "err 0003"),
+            (OPEN.format("C:\\abs\\secret.txt"), "err 0003"),
+            (OPEN.format("C:\\a\\b\\secret.txt"), "err 0003"),
+            ("open3d C:\\L\\SECRET.TXT 0", "err 0003"),
+            (CREATE.format("C:\\l\\PLANTED.TXT"), "err 0003"),
+            ("creat C:\\A\\B\\PLANTED.TXT 0", "err 0003"),
+            ("temp C:\\l\\ 0", "err 0003"),
+            ("md C:\\l\\new", "err 0003"),
+            ("del C:\\l\\secret.txt", "err 0003"),
+            ("del41 C:\\L\\SECRET.TXT", "err 0003"),
+            ("delw C:\\l\\*.* 0 0", "err 0003"),
+            ("ren C:\\l\\secret.txt C:\\x.txt", "err 0003"),
+            ("ren C:\\a\\old\\secret.txt C:\\l\\secret.txt", "err 0003"),
+            ("attr C:\\l\\secret.txt", "err 0003"),
+            ("setattr C:\\l\\secret.txt 1", "err 0003"),
+            ("xattr C:\\l\\secret.txt 4", "err 0003"),
+            ("full 2 C:\\l\\secret.txt", "err 0003"),
+            ("full 1 C:\\l", "err 0002"),
+            ("cd C:\\l", "err 0003"),
+            ("cd3b C:\\A\\B", "err 0003"),
+            ("find C:\\l\\*.* 10 0", "err 0003"),
+            ("find4e C:\\L\\*.* 10", "err 0003"),
+            ("exec D:\\CHILD C:\\l\\RUN.COM", "err 0003"),
+            ("exec D:\\CHILD C:\\a\\b\\RUN.COM", "err 0003"),
+            # An outward link is no entry DOS can see.
+            ("del C:\\a\\b", "err 0002"),
+            ("rd C:\\a\\b", "err 0003"),
+            (OPEN.format("C:\\a\\old\\secret.txt"), "ok 0005 0001"),
+            ("read 5 10", 'ok 0006 "inside"'),
+        ])
+        self.assertOutsideUntouched()
+        lines = self.script("find C:\\*.* 10 0\nfind C:\\a\\*.* 10 0\n")
+        names = [line.split('"')[3] for line in lines if line.startswith("  ")]
+        self.assertEqual(names, ["a", "q", "z", ".", "..", "old"])
+
+    def test_a_link_moved_to_where_it_leads_out(self):
+        self.cases([
+            (CREATE.format("C:\\q\\m\\x.txt"), "ok 0005 0002"),   # drive\z\x.txt
+            ("close 5", "ok"),
+            ("cd C:\\q\\m", "ok"),
+            ("ren C:\\q\\m C:\\m", "err 0005"),   # it leads to the current directory
+            ("cd C:\\", "ok"),
+            ("ren C:\\q\\m C:\\m", "ok"),
+            (CREATE.format("C:\\m\\x.txt"), "err 0003"),
+            (OPEN.format("C:\\m\\secret.txt"), "err 0003"),
+            ("cd C:\\m", "err 0003"),
+            ("find C:\\m 10 0", "err 0002"),
+            (OPEN.format("C:\\z\\x.txt"), "ok 0005 0001"),
+        ])
+        self.assertOutsideUntouched()
+        self.assertTrue(os.path.islink(self.path("m")))
+
+    def test_a_folder_reached_through_a_link_stays_while_current(self):
+        self.cases([
+            ("cd C:\\l", "ok"),
+            ("ren C:\\a\\b C:\\a\\old", "err 0005"),   # it holds the current directory
+            ("ren C:\\a C:\\c", "err 0005"),
+            ("rd C:\\a\\b", "err 0010"),
+            (OPEN.format("secret.txt"), "ok 0005 0001"),
+        ])
+
+
 class NamesTest(FsTest):
     """Short names as DOS makes them, and paths in long, short or mixed names."""
 

@@ -652,7 +652,8 @@ static_assert(sizeof(ExecBlock) == 14, "EXEC parameter block");
 extern "C" char __program_paragraphs[];
 namespace {
 
-// exec SCRIPT: runs this program (D:\RUN.COM) again, on another script.
+// exec SCRIPT [PROGRAM]: runs this program (D:\RUN.COM, or a copy of it
+// elsewhere) again, on another script.
 void cmd_exec() {
     static bool shrunk;
     if (!shrunk) {
@@ -674,7 +675,7 @@ void cmd_exec() {
     block = ExecBlock{0, ptr(tail), seg, ptr(fcb), seg, ptr(fcb), seg};
     static const char program[] = "D:\\RUN.COM";
     Regs r = call(0x714B);
-    r.dx = ptr(program);
+    r.dx = ptr(argn > 2 ? args[2] : program);
     r.bx = ptr(&block);
     dos_call(r);
     if (result(r)) newline();

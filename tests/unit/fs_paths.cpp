@@ -61,13 +61,13 @@ TEST_F(FolderDrive, LocatesByLongOrShortNames) {
     Drives::Target t;
     ASSERT_EQ(drives_.locate("c:\\work\\LONGFO~1\\..\\letter.TXT", t, false, err::INVALID_DRIVE), 0);
     EXPECT_TRUE(t.found);
-    EXPECT_EQ(t.entry.real, root_ + "/Work/Letter.txt");
+    EXPECT_EQ(t.entry.path, "Work/Letter.txt");
     EXPECT_EQ(t.entry.short_name, "LETTER.TXT");
     EXPECT_EQ(t.dir_names, std::vector<std::string>{"Work"});
 
     ASSERT_EQ(drives_.locate("C:\\WORK\\NEW FILE.TXT", t, false, err::INVALID_DRIVE), 0);
     EXPECT_FALSE(t.found);
-    EXPECT_EQ(t.dir, root_ + "/Work");
+    EXPECT_EQ(t.dir, "Work");
     EXPECT_EQ(t.name, "NEW FILE.TXT");
 
     EXPECT_EQ(drives_.locate("C:\\Nothing\\x", t, false, err::INVALID_DRIVE), err::PATH_NOT_FOUND);
