@@ -1,5 +1,6 @@
 // DOS drives over host folders.
 #include "drives.h"
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 #include "disk.h"
@@ -72,7 +73,9 @@ uint16_t Drives::parse(const std::string& p, Path& out, uint16_t bad_drive) cons
     if (rest.find(':') != std::string::npos) return err::PATH_NOT_FOUND;
     if (rest.size() >= 2 && separator(rest[0]) && separator(rest[1])) return err::PATH_NOT_FOUND;
     bool absolute = !rest.empty() && separator(rest[0]);
+    out.absolute = absolute;
     if (!absolute) out.parts = split_cwd(drives_[out.drive].cwd);
+    out.from_cwd = out.parts.size();
     std::vector<std::string> comps;
     std::string cur;
     for (size_t k = absolute ? 1 : 0; k <= rest.size(); ++k) {
@@ -93,6 +96,7 @@ uint16_t Drives::parse(const std::string& p, Path& out, uint16_t bad_drive) cons
             size_t up = c.size() - 1;
             if (up > out.parts.size()) return err::PATH_NOT_FOUND;
             out.parts.resize(out.parts.size() - up);
+            out.from_cwd = std::min(out.from_cwd, out.parts.size());
             continue;
         }
         if (c.size() > 255) return err::PATH_NOT_FOUND;
@@ -141,7 +145,7 @@ uint16_t Drives::locate(const std::string& dos_path, Target& t, bool short_form,
         t.entry.is_dir = true;
         return 0;
     }
-    size_t short_from = short_form ? 0 : ALL_LONG;
+    size_t short_from = short_form ? path.from_cwd : ALL_LONG;
     bool last_short = path.parts.size() - 1 >= short_from;
     t.name = path.parts.back();
     path.parts.pop_back();

@@ -38,6 +38,8 @@ public:
     struct Path {
         int drive = 0;
         std::vector<std::string> parts;
+        size_t from_cwd = 0;               // leading parts that are the current directory's
+        bool absolute = false;             // given from the root
         bool trailing_separator = false;   // "SUB\"
     };
     uint16_t parse(const std::string& dos_path, Path& out, uint16_t bad_drive) const;
@@ -46,8 +48,9 @@ public:
     static void split_last(const std::string& dos_path, std::string& dir, std::string& name);
 
     // Where a DOS path leads on the host. With short_form (the old,
-    // non-long-name services) every component is taken in its 8.3 form and
-    // only short names match.
+    // non-long-name services) every component typed is taken in its 8.3
+    // form and only short names match; the current directory's components
+    // are looked up by the names it holds.
     struct Target {
         int drive = 0;
         std::string dir;                       // host path (from the drive's folder) of the folder holding the entry

@@ -60,7 +60,7 @@ uint16_t collect(FileServices& fs, const std::string& search_path, uint8_t allow
     if (drive.is_disk) return err::INVALID_DRIVE;
     s.drive = p.drive;
     std::string dir;
-    if (uint16_t e = fs.drives.folder(p.drive, p.parts, old_style ? 0 : Drives::ALL_LONG, dir, nullptr, nullptr))
+    if (uint16_t e = fs.drives.folder(p.drive, p.parts, old_style ? p.from_cwd : Drives::ALL_LONG, dir, nullptr, nullptr))
         return e;
     const HostRoot& root = fs.drives.root(p.drive);
     HostNode folder;

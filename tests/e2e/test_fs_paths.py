@@ -303,6 +303,39 @@ class NamesTest(FsTest):
         self.assertTrue(os.path.exists(self.path("NEWFILE.TEX")))
         self.assertTrue(os.path.exists(self.path("VERYLONG.TXT")))
 
+    def test_old_services_in_a_long_named_current_directory(self):
+        # The current directory is kept by its long names; the old services
+        # take the components typed as 8.3 names, not the directory's own.
+        self.write("Long Folder/F.TXT", "f")
+        self.write("Long Folder/Inner Folder/G.TXT", "g")
+        self.cases([
+            ('cd "C:\\Long Folder"', "ok"),
+            ("open3d F.TXT 0", "ok 0005"),
+            ("close 5", "ok"),
+            ("creat NEW.TXT 0", "ok 0005"),
+            ("close 5", "ok"),
+            ("creatnew NEW.TXT 0", "err 0050"),
+            ("attr F.TXT", "ok 0020"),
+            ("setattr F.TXT 21", "ok"),
+            ("ren56 NEW.TXT NEW2.TXT", "ok"),
+            ("del41 NEW2.TXT", "ok"),
+            ("md39 SUB", "ok"),
+            ("rd3a SUB", "ok"),
+            ("cd3b INNERF~1", "ok"),
+            ("cwd 0", 'ok "Long Folder\\Inner Folder"'),
+            ("open3d G.TXT 0", "ok 0005"),
+            ("open3d ..\\F.TXT 0", "ok 0006"),
+            ('open3d "..\\Inner Folder\\G.TXT" 0', "err 0003"),   # typed: 8.3 names only
+            ("cd3b ..", "ok"),
+            ("cwd47 0", 'ok "LONGFO~1"'),
+        ])
+        lines = self.script('cd "C:\\Long Folder"\ntemp "" 2\nfind4e *.* 10\nfind4e C:*.TXT 0\n')
+        self.assertRegex(lines[1], r'^ok 0005 "[0-9A-F]{8}"$')
+        names = [line.split('"')[1] for line in lines[2:] if line.startswith("   ")]
+        self.assertEqual(names, [".", "..", "F.TXT", "INNERF~1", "F.TXT"])
+        self.assertEqual(lines[-1], "ok 0001 0012")
+        self.assertEqual(len(os.listdir(self.path("Long Folder"))), 3)   # F.TXT, Inner Folder, the temporary file
+
     def test_host_names_dos_cannot_hold(self):
         self.write('what?.txt', "q")
         self.write("aux.c", "device name")
