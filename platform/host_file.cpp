@@ -5,38 +5,67 @@
 #include <unistd.h>
 #include "dos_names.h"
 
+void OpenFiles::touch(Record& r, const Key& key) {
+    if (r.id) uses_.erase(r.use);
+    r.use = uses_.insert(uses_.end(), key);
+}
+
+uint16_t OpenFiles::allocate() {
+    // Files deleted while open give their identities back once closed.
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (it->second.expired()) {
+            free_.push_back(it->first);
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!free_.empty()) {
+        uint16_t id = free_.back();
+        free_.pop_back();
+        return id;
+    }
+    if (next_ <= LAST) return uint16_t(next_++);
+    // All are given out: take the identity of the file unused longest that is not open.
+    for (auto it = uses_.begin(); it != uses_.end(); ++it) {
+        auto r = records_.find(*it);
+        if (!r->second.node.expired()) continue;
+        uint16_t id = r->second.id;
+        uses_.erase(it);
+        records_.erase(r);
+        return id;
+    }
+    return 0;   // not reached: far fewer files can be open
+}
+
 std::shared_ptr<FileNode> OpenFiles::node(const struct stat& st, uint8_t attrs) {
     Key key{st.st_dev, st.st_ino};
-    if (std::shared_ptr<FileNode> n = nodes_[key].lock()) return n;
+    auto it = records_.find(key);
+    if (it != records_.end()) {
+        touch(it->second, key);
+        if (std::shared_ptr<FileNode> n = it->second.node.lock()) return n;
+    }
     auto n = std::make_shared<FileNode>();
-    n->id = identity(st.st_dev, st.st_ino);
+    if (it == records_.end()) {
+        uint16_t id = allocate();
+        it = records_.emplace(key, Record{}).first;
+        touch(it->second, key);
+        it->second.id = id;
+    }
+    n->id = it->second.id;
     n->stamp = dos_stamp(st.st_mtime);
     n->attrs = attrs;
-    nodes_[key] = n;
+    it->second.node = n;
     return n;
 }
 
-uint16_t OpenFiles::identity(dev_t dev, ino_t ino) {
-    Key key{dev, ino};
-    auto it = ids_.find(key);
-    if (it != ids_.end()) return it->second;
-    if (next_id_ == 0xFFF0) {
-        // Used up: start again, keeping the identities of the files still open.
-        std::map<Key, uint16_t> open;
-        uint16_t next = 2;
-        for (auto& n : nodes_)
-            if (auto p = n.second.lock()) open[n.first] = p->id = next++;
-        ids_ = open;
-        next_id_ = next;
-    }
-    if (nodes_.size() > 256)
-        for (auto n = nodes_.begin(); n != nodes_.end();) n = n->second.expired() ? nodes_.erase(n) : std::next(n);
-    return ids_[key] = next_id_++;
-}
-
 void OpenFiles::forget(dev_t dev, ino_t ino) {
-    ids_.erase(Key{dev, ino});
-    nodes_.erase(Key{dev, ino});
+    auto it = records_.find(Key{dev, ino});
+    if (it == records_.end()) return;
+    if (it->second.node.expired()) free_.push_back(it->second.id);
+    else held_.emplace_back(it->second.id, it->second.node);
+    uses_.erase(it->second.use);
+    records_.erase(it);
 }
 
 DosStamp dos_now(const Clock& clock) {

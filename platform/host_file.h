@@ -2,6 +2,7 @@
 // descriptor; what the entries of one host file share (its identity, its
 // stamp, the sharing modes it is open with) lives in one node.
 #pragma once
+#include <list>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -21,22 +22,36 @@ struct FileNode {
     std::vector<const HostFile*> opens;
 };
 
+// The identities of host files. An identity stays with its file for the
+// run while the file exists; only when all of them are given out does the
+// file unused longest lose its own, and never a file that is open (the
+// system file table shows the identities of open files).
 class OpenFiles {
 public:
     // The node of a host file, shared by every open of it. A new node takes
     // its stamp from the host's modification time.
     std::shared_ptr<FileNode> node(const struct stat& st, uint8_t attrs);
-    // The identity of a host file: the same for the same file for the whole
-    // run, different for different files, empty ones included.
-    uint16_t identity(dev_t dev, ino_t ino);
     // The file was deleted: a later file on the same inode is another file.
+    // An open file keeps its identity until its last close.
     void forget(dev_t dev, ino_t ino);
+
+    static constexpr uint16_t FIRST = 2, LAST = 0xFFEF;   // the cluster numbers of a FAT
 
 private:
     using Key = std::pair<dev_t, ino_t>;
-    std::map<Key, std::weak_ptr<FileNode>> nodes_;
-    std::map<Key, uint16_t> ids_;
-    uint16_t next_id_ = 2;
+    struct Record {
+        uint16_t id = 0;
+        std::weak_ptr<FileNode> node;
+        std::list<Key>::iterator use;   // its place in uses_
+    };
+    uint16_t allocate();
+    void touch(Record& r, const Key& key);
+
+    std::map<Key, Record> records_;
+    std::list<Key> uses_;   // files by last use, the oldest first
+    std::vector<std::pair<uint16_t, std::weak_ptr<FileNode>>> held_;   // deleted while open
+    std::vector<uint16_t> free_;
+    uint32_t next_ = FIRST;   // identities from here on were never given out
 };
 
 class HostFile : public FileObject {

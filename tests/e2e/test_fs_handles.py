@@ -182,6 +182,24 @@ class SystemFileTableTest(FsTest):
         self.assertEqual(len({ident[1], ident[5], ident[12]}), 3)
         self.assertNotIn("0000", ident.values())
 
+    def test_identities_stay_apart_through_many_files(self):
+        # More files come and go than there are start clusters: the open
+        # file keeps its identity, and no other file is given it.
+        for name in ("A", "B", "C"):
+            self.write(name, "")
+        lines = self.script(
+            "open C:\\A 0 0 1\nident 5\n"
+            "open C:\\B 0 0 1\nident 6\nclose 6\n"
+            "loopc FFEB\n"
+            "open C:\\C 0 0 1\nident 6\n"
+            "ident 5\n"
+            "open C:\\B 0 0 1\nident 7\n")
+        self.assertEqual(lines[5], "ok")
+        a, b, c, a_after, b_after = (lines[i].split()[1] for i in (1, 3, 7, 8, 10))
+        self.assertEqual(a_after, a)
+        self.assertEqual(b_after, b)   # closed, not deleted: still the same file
+        self.assertEqual(len({a, b, c}), 3, lines)
+
     def test_stamp_is_shared_while_the_file_is_written(self):
         # The destination of a copy, opened again as its source, is seen to
         # be the same file although it was written in between.
