@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <sys/xattr.h>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -144,7 +146,11 @@ time_t created_time(const HostRef& f, const struct stat& st) {
         time_t t = mktime(&lt);
         if (t != time_t(-1)) return t;
     }
-    return st.st_mtime;
+    if (!S_ISDIR(st.st_mode)) return st.st_mtime;
+    // A folder's modification time follows its contents on the host; its
+    // creation stamp must not.
+    static std::map<std::pair<dev_t, ino_t>, time_t> first_seen;
+    return first_seen.emplace(std::make_pair(st.st_dev, st.st_ino), st.st_mtime).first->second;
 }
 
 bool write_created_time(const HostRef& f, time_t t) {
@@ -166,3 +172,9 @@ static bool set_times(const HostRef& f, time_t t, bool modified) {
 bool set_modified_time(const HostRef& f, time_t t) { return set_times(f, t, true); }
 bool set_access_time(const HostRef& f, time_t t) { return set_times(f, t, false); }
 
+bool restore_modified_time(const HostRef& f, const struct stat& st) {
+    timespec ts[2];
+    ts[0].tv_nsec = UTIME_OMIT;
+    ts[1] = st.st_mtim;
+    return set_stamps(f, ts);
+}

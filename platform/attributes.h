@@ -3,8 +3,10 @@
 // file without it is an archive file, a folder without it has none); a
 // host file its owner may not write counts as read-only too. The creation
 // stamp is the extended attribute "user.keldo.created"
-// ("YYYY-MM-DDTHH:MM:SS", DOS local time), or else the host's
-// modification time. Host times are read and written as local time.
+// ("YYYY-MM-DDTHH:MM:SS", DOS local time), or else, for a file, the host's
+// modification time, and for a folder its modification time when keldo-pc
+// first saw it (so that it stays while the folder's contents change).
+// Host times are read and written as local time.
 #pragma once
 #include <cstdint>
 #include <ctime>
@@ -43,3 +45,5 @@ time_t created_time(const HostRef& f, const struct stat& st);
 bool write_created_time(const HostRef& f, time_t t);
 bool set_modified_time(const HostRef& f, time_t t);
 bool set_access_time(const HostRef& f, time_t t);
+// Puts back a folder's modification time as it was (st from before a change).
+bool restore_modified_time(const HostRef& f, const struct stat& st);

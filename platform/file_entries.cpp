@@ -47,9 +47,12 @@ uint16_t delete_entry(FileServices& fs, const Drives::Target& t) {
     if (read_attributes(HostRef{file.fd.get()}, file.st) & attr::READ_ONLY) return err::ACCESS_DENIED;
     struct stat own;
     if (fstatat(dir.fd.get(), t.entry.host.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return err::FILE_NOT_FOUND;
-    // An open file goes from the folder; its handles go on reading it.
-    // A link goes, not what it leads to.
-    if (unlinkat(dir.fd.get(), t.entry.host.c_str(), 0) != 0) return err::ACCESS_DENIED;
+    {
+        KeepStamps keep(dir);
+        // An open file goes from the folder; its handles go on reading it.
+        // A link goes, not what it leads to.
+        if (unlinkat(dir.fd.get(), t.entry.host.c_str(), 0) != 0) return err::ACCESS_DENIED;
+    }
     fs.drives.folders.changed(dir);
     if (!S_ISLNK(own.st_mode) && own.st_nlink <= 1) fs.files.forget(own.st_dev, own.st_ino);
     return 0;
@@ -68,11 +71,20 @@ void make_directory(FileServices& fs, Cpu& c, bool long_names) {
     if (t.is_root || !t.device.empty() || t.found) return c.fail(err::ACCESS_DENIED);
     std::string name = new_name(t.name, !long_names);
     if (name.empty() || !fits_path(t, name)) return c.fail(err::PATH_NOT_FOUND);
-    HostNode dir;
+    HostNode dir, made;
     if (!folder_of(fs, t, dir)) return c.fail(err::PATH_NOT_FOUND);
-    if (mkdirat(dir.fd.get(), name.c_str(), 0777) != 0)
-        return c.fail(errno == ENOENT ? err::PATH_NOT_FOUND : err::ACCESS_DENIED);
+    {
+        KeepStamps keep(dir);
+        if (mkdirat(dir.fd.get(), name.c_str(), 0777) != 0)
+            return c.fail(errno == ENOENT ? err::PATH_NOT_FOUND : err::ACCESS_DENIED);
+    }
     fs.drives.folders.changed(dir);
+    // Made now by the DOS clock, like a file.
+    if (fs.drives.root(t.drive).resolve_in(dir, name, made) == 0 && made.is_dir()) {
+        time_t now = unix_time(dos_now(fs.dos.clock));
+        write_created_time(HostRef{made.fd.get()}, now);
+        set_modified_time(HostRef{made.fd.get()}, now);
+    }
     c.ok();
 }
 
@@ -87,8 +99,11 @@ void remove_directory(FileServices& fs, Cpu& c, bool long_names) {
     for (const auto& cwd : fs.current_directories())
         if (cwd.dev == target.st.st_dev && cwd.ino == target.st.st_ino) return c.fail(err::CURRENT_DIRECTORY);
     if (read_attributes(HostRef{target.fd.get()}, target.st) & attr::READ_ONLY) return c.fail(err::ACCESS_DENIED);
-    // Not empty (even of entries DOS cannot see), or a link: refused.
-    if (unlinkat(dir.fd.get(), t.entry.host.c_str(), AT_REMOVEDIR) != 0) return c.fail(err::ACCESS_DENIED);
+    {
+        KeepStamps keep(dir);
+        // Not empty (even of entries DOS cannot see), or a link: refused.
+        if (unlinkat(dir.fd.get(), t.entry.host.c_str(), AT_REMOVEDIR) != 0) return c.fail(err::ACCESS_DENIED);
+    }
     fs.drives.folders.changed(dir);
     fs.drives.folders.changed(target);
     c.ok();
@@ -177,13 +192,18 @@ void rename_file(FileServices& fs, Cpu& c, bool long_names) {
         for (const auto& cwd : fs.current_directories())
             if (cwd.drive == a.drive && inside(cwd.path, moved.path)) return c.fail(err::ACCESS_DENIED);
     }
-    const char* from = a.entry.host.c_str();
-    if (renameat2(da.fd.get(), from, db.fd.get(), name.c_str(), RENAME_NOREPLACE) != 0) {
-        struct stat st;
-        if (errno != EINVAL || fstatat(db.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
-            renameat(da.fd.get(), from, db.fd.get(), name.c_str()) != 0)
-            return c.fail(err::ACCESS_DENIED);
+    {
+        KeepStamps keep_from(da), keep_to(db);
+        const char* from = a.entry.host.c_str();
+        if (renameat2(da.fd.get(), from, db.fd.get(), name.c_str(), RENAME_NOREPLACE) != 0) {
+            struct stat st;
+            if (errno != EINVAL || fstatat(db.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+                renameat(da.fd.get(), from, db.fd.get(), name.c_str()) != 0)
+                return c.fail(err::ACCESS_DENIED);
+        }
     }
+    // A folder that moves keeps its stamps too (its ".." entry changed).
+    if (S_ISDIR(moved.st.st_mode) && !a.entry.is_link) restore_modified_time(HostRef{moved.fd.get()}, moved.st);
     fs.drives.folders.changed(da);
     fs.drives.folders.changed(db);
     c.ok();

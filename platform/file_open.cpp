@@ -120,8 +120,11 @@ uint16_t create_missing(FileServices& fs, Drives::Target& t, const OpenRequest& 
     const HostRoot& root = fs.drives.root(t.drive);
     HostNode dir;
     if (root.resolve(t.dir, dir) != 0 || !dir.is_dir()) return err::PATH_NOT_FOUND;
-    // Never through an entry DOS cannot see (a link leading out, a pipe).
-    fd = openat(dir.fd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    {
+        KeepStamps keep(dir);
+        // Never through an entry DOS cannot see (a link leading out, a pipe).
+        fd = openat(dir.fd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    }
     if (fd < 0) return errno == ENOENT ? err::PATH_NOT_FOUND : err::ACCESS_DENIED;
     fs.drives.folders.changed(dir);
     HostRef ref{fd};

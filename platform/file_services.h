@@ -65,6 +65,21 @@ struct FileServices {
     std::vector<CurrentDirectory> current_directories();
 };
 
+// While DOS adds, removes or renames entries of a folder, the folder keeps
+// its stamps, as on a FAT disk, where the folder's own entry in its parent
+// is not rewritten when its contents change.
+class KeepStamps {
+public:
+    explicit KeepStamps(const HostNode& dir) : fd_(dir.fd.get()), st_(dir.st) {}
+    ~KeepStamps() { restore_modified_time(HostRef{fd_}, st_); }
+    KeepStamps(const KeepStamps&) = delete;
+    KeepStamps& operator=(const KeepStamps&) = delete;
+
+private:
+    int fd_;
+    struct stat st_;
+};
+
 constexpr uint16_t MAX_PATH = 260;   // with the terminating NUL
 constexpr uint16_t ERR_SHARING = 0x20, ERR_BAD_LENGTH = 0x18, LFN_UNSUPPORTED = 0x7100;
 

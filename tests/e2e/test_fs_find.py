@@ -112,6 +112,47 @@ class TimesTest(FsTest):
         self.assertEqual(os.getxattr(self.path("NEW.TXT"), "user.keldo.created"), b"2024-03-05T14:07:30")
 
 
+class FolderStampsTest(FsTest):
+    """A folder DOS makes is stamped by the DOS clock; entries coming and
+    going leave a folder's stamps as they were, as on a FAT disk."""
+
+    def test_folders_keep_their_stamps(self):
+        old = stamp(2001, 2, 3, 4, 5, 6)
+        self.mkdir("Old")
+        for p in (self.path("Old"), self.drive):
+            os.utime(p, (old, old))
+        lines = self.script(
+            "md C:\\New\n"
+            "md39 C:\\NEW2\n"
+            "open C:\\New\\F.TXT 2 0 12\nclose 5\n"
+            "md C:\\New\\Sub\nrd C:\\New\\Sub\n"
+            "open C:\\Old\\G.TXT 2 0 12\nclose 5\n"
+            "ren C:\\Old\\G.TXT C:\\New\\G.TXT\n"
+            "del C:\\New\\G.TXT\n"
+            "temp C:\\Old\\ 0\nclose 5\ndelw C:\\Old\\*.* 0 0\n"
+            "ren C:\\NEW2 C:\\Old\\Moved\n"
+            "find C:\\*.* 10 10 1\n"
+            "find C:\\*.* 10 10 0\n"
+            "find C:\\Old\\Moved 10 10 1\n")
+        self.assertEqual(lines[:14], ["ok", "ok", "ok 0005 0002", "ok", "ok", "ok", "ok 0005 0002", "ok", "ok", "ok",
+                                      lines[10], "ok", "ok", "ok"])
+        self.assertTrue(lines[10].startswith("ok 0005 "))
+        now, then = dos_words(2024, 3, 5, 14, 7, 30), dos_words(2001, 2, 3, 4, 5, 6)
+        found = {line.split('"')[3]: line.split()[2:4] for line in lines if line.startswith("  ")}
+        # written, created: DOS format, then file times
+        self.assertEqual(lines[14].split()[2:4], [now, now])          # New
+        self.assertEqual(lines[15].split()[2:4], [then, then])        # Old
+        self.assertEqual(lines[16:20:3], ["ok 0002 0012"] * 2)
+        self.assertEqual(lines[17].split()[2:4], [file_time(stamp(2024, 3, 5, 14, 7, 30))] * 2)
+        self.assertEqual(lines[18].split()[2:4], [file_time(old)] * 2)
+        self.assertEqual(found["Moved"], [now, now])
+        self.assertEqual(os.path.getmtime(self.path("Old")), old)
+        self.assertEqual(os.path.getmtime(self.drive), old)
+        self.assertEqual(os.path.getmtime(self.path("Old", "Moved")), stamp(2024, 3, 5, 14, 7, 30))
+        self.assertEqual(os.getxattr(self.path("New"), "user.keldo.created"), b"2024-03-05T14:07:30")
+        self.assertEqual(sorted(os.listdir(self.path("New"))), ["F.TXT"])
+
+
 class SearchTest(FsTest):
     def setUp(self):
         super().setUp()
