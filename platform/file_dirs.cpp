@@ -12,8 +12,11 @@ std::string joined(const std::vector<std::string>& parts) {
 
 int drive_of(FileServices& fs, uint8_t dl) { return dl == 0 ? fs.drives.current : dl - 1; }
 
-// The full name of a path without looking at the disk: the current
-// directory and the path, dots resolved, in upper case.
+// The full name of a path as DOS 7 makes it (60h, 7160h with CL 0): a
+// relative path goes behind the current directory in its short names; in a
+// path given from the root, the components that name existing entries are
+// made short. The rest stays as typed; dots are resolved and the whole is
+// upper case. Nothing needs to exist.
 uint16_t canonical(FileServices& fs, RealAddr a, std::string& out) {
     std::string path;
     uint16_t e;
@@ -21,6 +24,18 @@ uint16_t canonical(FileServices& fs, RealAddr a, std::string& out) {
     if (path.empty()) return err::PATH_NOT_FOUND;
     Drives::Path p;
     if ((e = fs.drives.parse(path, p, err::PATH_NOT_FOUND))) return e;
+    if (fs.drives.is_folder(p.drive)) {
+        const HostRoot& root = fs.drives.root(p.drive);
+        size_t known = p.absolute ? p.parts.size() : p.from_cwd;
+        std::string dir;
+        for (size_t i = 0; i < known; ++i) {
+            HostEntry h;
+            if (!fs.drives.folders.lookup(root, dir, dosname::trim_long_name(p.parts[i]), false, h)) break;
+            p.parts[i] = h.short_name;
+            if (!h.is_dir) break;
+            dir = h.path;
+        }
+    }
     out = dosname::upper(Drives::full_path(p.drive, p.parts));
     return out.size() < MAX_PATH ? 0 : err::PATH_NOT_FOUND;
 }
@@ -80,9 +95,9 @@ void true_name_60(FileServices& fs, Cpu& c) {
     c.ok();
 }
 
-// 7160h: DS:SI a name, ES:DI a 261-byte buffer. CL 0: the full name as
-// typed, in upper case; CL 1: in short names; CL 2: in long names (both
-// of an existing entry).
+// 7160h: DS:SI a name, ES:DI a 261-byte buffer. CL 0: the full name (see
+// canonical); CL 1: in short names; CL 2: in long names (both of an
+// existing entry).
 void full_path_7160(FileServices& fs, Cpu& c) {
     std::string out;
     if (c.cl() == 0) {

@@ -283,7 +283,16 @@ class NamesTest(FsTest):
             ("cwd47 0", 'ok "LONGFO~1\\INNERF~1"'),
             (OPEN.format("DEEPFI~1.TXT"), "ok 0005 0001"),
             ("close 5", "ok"),
-            ("full 0 x.txt", 'ok "C:\\LONG FOLDER\\INNER FOLDER\\X.TXT"'),
+            # A relative path goes behind the current directory in short
+            # names, as typed; a complete one has its existing entries short.
+            ("full 0 x.txt", 'ok "C:\\LONGFO~1\\INNERF~1\\X.TXT"'),
+            ('full 0 "Deep File.txt"', 'ok "C:\\LONGFO~1\\INNERF~1\\DEEP FILE.TXT"'),
+            ("full 0 ..\\x", 'ok "C:\\LONGFO~1\\X"'),
+            ("full 0 C:", 'ok "C:\\LONGFO~1\\INNERF~1"'),
+            ('full 0 "C:\\Long Folder\\Inner Folder\\Deep File.txt"', 'ok "C:\\LONGFO~1\\INNERF~1\\DEEPFI~1.TXT"'),
+            ('full 0 "\\long folder\\New Dir\\Deep File.txt"', 'ok "C:\\LONGFO~1\\NEW DIR\\DEEP FILE.TXT"'),
+            ('full 0 "C:\\Long Folder\\Inner Folder\\Deep File.txt\\x"', 'ok "C:\\LONGFO~1\\INNERF~1\\DEEPFI~1.TXT\\X"'),
+            ("true60 x.txt", 'ok "C:\\LONGFO~1\\INNERF~1\\X.TXT"'),
         ]
         self.cases(table)
 
