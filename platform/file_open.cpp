@@ -147,8 +147,9 @@ uint16_t create_missing(FileServices& fs, Drives::Target& t, const OpenRequest& 
 // Opens, truncates or creates the file of a path for the current process.
 uint16_t open_file(FileServices& fs, const std::string& path, const OpenRequest& rq, uint16_t& handle,
                    uint16_t& action) {
-    uint8_t access = rq.mode & 7;
-    if (access > 2 && access != 4) return err::INVALID_ACCESS;   // 4: read, leaving the access date
+    // 716Ch knows access 4 too (read, leaving the access date); sharing goes to 4 (deny none).
+    uint8_t access = rq.mode & 7, share = rq.mode >> 4 & 7;
+    if ((access > 2 && (rq.short_form || access != 4)) || share > 4) return err::INVALID_ACCESS;
     Drives::Target t;
     if (uint16_t e = fs.drives.locate(path, t, rq.short_form, err::INVALID_DRIVE)) return e;
     if (!t.device.empty()) {
@@ -243,7 +244,8 @@ void create_temp_5a(FileServices& fs, Cpu& c) {
 void open_create_716c(FileServices& fs, Cpu& c) {
     uint16_t action_bits = c.dx();
     if ((action_bits & ~0x13) || (action_bits & 3) == 3 || action_bits == 0) return c.fail(err::INVALID_FUNCTION);
-    if (!creatable(c.cx())) return c.fail(err::ACCESS_DENIED);
+    // The attributes are those of a file to create: an open ignores them.
+    if ((action_bits & 0x10) && !creatable(c.cx())) return c.fail(err::ACCESS_DENIED);
     OpenRequest rq;
     rq.mode = uint8_t(c.bx());
     rq.attrs = uint8_t(c.cx());

@@ -32,6 +32,16 @@ class OpenActionsTest(FsTest):
             ("open C:\\OLD.TXT 0 0 3", "err 0001"),
             ("open C:\\OLD.TXT 0 0 21", "err 0001"),
             ("open C:\\OLD.TXT 3 0 1", "err 000C"),
+            ("open C:\\OLD.TXT 5 0 1", "err 000C"),
+            ("open C:\\OLD.TXT 7 0 1", "err 000C"),
+            ("open C:\\OLD.TXT 50 0 1", "err 000C"),    # sharing 5 to 7
+            ("open C:\\OLD.TXT 70 0 1", "err 000C"),
+            ("open C:\\OLD.TXT 4 0 1", "ok 0005 0001"),   # read, leaving the access date
+            ("close 5", "ok"),
+            ("open C:\\OLD.TXT 40 18 1", "ok 0005 0001"),  # attributes matter only to a create
+            ("close 5", "ok"),
+            ("open C:\\NEW4.TXT 2 10 12", "err 0005"),
+            ("open C:\\NEW4.TXT 2 8 10", "err 0005"),
             ("open C:\\NoDir\\X.TXT 2 0 12", "err 0003"),
             ("open C:\\ 0 0 1", "err 0005"),
             ('open "" 2 0 12', "err 0003"),
@@ -61,6 +71,14 @@ class OpenActionsTest(FsTest):
             ("write 5 fresh", "ok 0005"),
             ("close 5", "ok"),
             ("creat C:\\SUBDIR 10", "err 0005"),
+            # 3Dh knows access 0 to 2 and sharing 0 to 4 only.
+            ("open3d C:\\OLD.TXT 3", "err 000C"),
+            ("open3d C:\\OLD.TXT 4", "err 000C"),
+            ("open3d C:\\OLD.TXT 7", "err 000C"),
+            ("open3d C:\\OLD.TXT 50", "err 000C"),
+            ("open3d C:\\OLD.TXT 72", "err 000C"),
+            ("open3d C:\\OLD.TXT 40", "ok 0005"),
+            ("open3d C:\\OLD.TXT 12", "err 0020"),   # deny all, the file being open
         ])
         self.assertEqual(self.read("OLD.TXT"), b"fresh")
 
