@@ -74,12 +74,16 @@ class RedirectTest(ShellTest):
 
     def test_pipe_in_a_long_named_directory(self):
         # The temporary file is created in the current directory, named by
-        # its short form.
-        long_name = "A very long directory name"
-        os.makedirs(self.path(long_name))
-        outs = self.outputs(["echo hi | c:\\sh_upper"], options=("--cwd", "C:\\" + long_name))
-        self.assertEqual(outs, ["HI \r\n"])
-        self.assertEqual(os.listdir(self.path(long_name)), [])
+        # its short form; one too deep for the short form to name is named
+        # relative to it (which keldo-pc resolves as of its fix for old
+        # services under long-named directories).
+        deep = ["Level %d directory" % n for n in range(1, 9)]
+        for parts in (["A very long directory name"], deep):
+            with self.subTest(depth=len(parts)):
+                os.makedirs(self.path(*parts))
+                outs = self.outputs(["echo hi | c:\\sh_upper"], options=("--cwd", "C:\\" + "\\".join(parts)))
+                self.assertEqual(outs, ["HI \r\n"])
+                self.assertEqual(os.listdir(self.path(*parts)), [])
 
     def test_pipe_with_its_own_input(self):
         self.write("in.txt", "from file\r\n")
