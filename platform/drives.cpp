@@ -70,6 +70,13 @@ uint16_t Drives::parse(const std::string& p, Path& out, uint16_t bad_drive) cons
     }
     if (!mapped(out.drive)) return bad_drive;
     std::string rest = p.substr(i);
+    if (rest.size() > 1 && rest.back() == ':') {
+        // "CON:": a device may be named with a colon behind it.
+        size_t k = rest.find_last_of("\\/", rest.size() - 2);
+        std::string last = rest.substr(k == std::string::npos ? 0 : k + 1);
+        last.pop_back();
+        if (!dosname::device_of(last).empty()) rest.pop_back();
+    }
     if (rest.find(':') != std::string::npos) return err::PATH_NOT_FOUND;
     if (rest.size() >= 2 && separator(rest[0]) && separator(rest[1])) return err::PATH_NOT_FOUND;
     bool absolute = !rest.empty() && separator(rest[0]);

@@ -34,7 +34,8 @@ public:
     // drive's current directory. 0 or a DOS error: a drive that is not
     // mapped gives bad_drive; a path that climbs above the root, a network
     // name ("\\server"), an empty component or one longer than 255
-    // characters gives 3 (path not found).
+    // characters gives 3 (path not found). A device name may end in a
+    // colon ("CON:").
     struct Path {
         int drive = 0;
         std::vector<std::string> parts;

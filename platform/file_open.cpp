@@ -23,10 +23,13 @@ struct OpenRequest {
 constexpr uint16_t OPENED = 1, CREATED = 2, REPLACED = 3;
 
 // The devices keldo-pc has no hardware for: they swallow output and read as
-// end of file.
+// end of file. Their device information is what their DOS drivers give:
+// the high byte is the driver's attribute word's (output until busy for
+// the printers), the low byte says device, not at end of file, and the
+// clock bit for CLOCK$.
 class NamedNulDevice : public FileObject {
 public:
-    NamedNulDevice(const std::string& name, uint16_t info) : fcb_((name + "           ").substr(0, 11)), info_(info) {}
+    explicit NamedNulDevice(const std::string& name) : fcb_((name + "           ").substr(0, 11)), info_(info_of(name)) {}
     uint16_t device_info() const override { return info_; }
     IoResult read(Dos&, Cpu&, uint32_t, uint8_t*, uint32_t) override { return {}; }
     IoResult write(Dos&, Cpu&, uint32_t, const uint8_t*, uint32_t n) override {
@@ -37,6 +40,12 @@ public:
     std::string fcb_name() const override { return fcb_; }
 
 private:
+    static uint16_t info_of(const std::string& name) {
+        uint16_t info = 0x8000 | devinfo::DEVICE | devinfo::NOT_EOF;
+        if (name == "PRN" || name.compare(0, 3, "LPT") == 0) info |= 0x2000;
+        if (name == "CLOCK$") info |= devinfo::CLOCK;
+        return info;
+    }
     std::string fcb_;
     uint16_t info_;
 };
@@ -44,7 +53,7 @@ private:
 std::shared_ptr<FileObject> device_object(FileServices& fs, const std::string& device) {
     if (device == "CON") return fs.dos.console_device;
     if (device == "NUL") return fs.dos.nul_device;
-    return std::make_shared<NamedNulDevice>(device, fs.dos.nul_device->device_info());
+    return std::make_shared<NamedNulDevice>(device);
 }
 
 bool writes(uint8_t access) { return access == 1 || access == 2; }

@@ -116,8 +116,10 @@ HostFile::~HostFile() {
     close(fd_);
 }
 
+// A folder drive is a redirected one: its files say so in bit 15, as 4409h
+// and 440Ah do.
 uint16_t HostFile::device_info() const {
-    return uint16_t((drive_ & 0x3F) | (written_ ? 0 : devinfo::NOT_WRITTEN));
+    return uint16_t(0x8000 | (drive_ & 0x3F) | (written_ ? 0 : devinfo::NOT_WRITTEN));
 }
 
 IoResult HostFile::read(Dos&, Cpu&, uint32_t pos, uint8_t* buf, uint32_t n) {

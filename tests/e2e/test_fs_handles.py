@@ -168,15 +168,17 @@ class SystemFileTableTest(FsTest):
     def test_entry_of_an_open_file(self):
         self.cases([
             ("open C:\\new.txt 2 0 12", "ok 0005 0002"),
-            ("info 5", "ok 0042"),   # drive C: in bits 0-5, not written yet
-            ('sft 5', 'ok refs=0001 mode=0002 attr=20 info=0042 size=00000000 name= "NEW     TXT"'),
+            # drive C: in bits 0-5, not written yet, remote (a folder drive)
+            ("info 5", "ok 8042"),
+            ('sft 5', 'ok refs=0001 mode=0002 attr=20 info=8042 size=00000000 name= "NEW     TXT"'),
             ("write 5 abc", "ok 0003"),
-            ("info 5", "ok 0002"),
-            ('sft 5', 'ok refs=0001 mode=0002 attr=20 info=0002 size=00000003 name= "NEW     TXT"'),
+            ("info 5", "ok 8002"),
+            ('sft 5', 'ok refs=0001 mode=0002 attr=20 info=8002 size=00000003 name= "NEW     TXT"'),
             ("dup 5", "ok 0006"),
-            ('sft 5', 'ok refs=0002 mode=0002 attr=20 info=0002 size=00000003 name= "NEW     TXT"'),
+            ('sft 5', 'ok refs=0002 mode=0002 attr=20 info=8002 size=00000003 name= "NEW     TXT"'),
             ("open D:\\S 80 0 1", "ok 0007 0001"),
-            ("info 7", "ok 0043"),
+            ("info 7", "ok 8043"),
+            ("ioctl A 7", "ok 440A 8043"),
         ])
 
     def test_identity_is_the_start_cluster(self):

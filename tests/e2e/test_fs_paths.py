@@ -403,15 +403,29 @@ class DevicesTest(FsTest):
             ("write 5 to-the-console", "to-the-consoleok 000E"),
             ("info 5", "ok 80D3"),
             ("close 5", "ok"),
-            ("open prn.log 1 0 1", "ok 0005 0001"),
-            ("info 5", "ok 8084"),
-            ("close 5", "ok"),
-            ("open C:\\Sub\\Lpt1 1 0 1", "ok 0005 0001"),
-            ("close 5", "ok"),
             ("open COM1 1 0 10", "err 0050"),
             ("del C:\\NUL", "err 0005"),
             ("md C:\\CON", "err 0005"),
+            # A colon may follow a device name.
+            ("open CON: 1 0 1", "ok 0005 0001"),
+            ("info 5", "ok 80D3"),
+            ("close 5", "ok"),
+            ("open C:NUL: 0 0 1", "ok 0005 0001"),
+            ("info 5", "ok 8084"),
+            ("close 5", "ok"),
+            ("open3d C:\\Sub\\nul: 2", "ok 0005"),
+            ("close 5", "ok"),
+            ("open FILE: 2 0 12", "err 0003"),
+            ("open C:\\Sub\\CON:x 0 0 1", "err 0003"),
+            ("open NUL:: 0 0 1", "err 0003"),
         ])
+        # The devices with no hardware behind them: device, not at end of
+        # file, output until busy for the printers, the clock bit for CLOCK$.
+        for name, info in [("prn.log", "A0C0"), ("C:\\Sub\\Lpt1", "A0C0"), ("LPT3:", "A0C0"), ("AUX", "80C0"),
+                           ("COM4", "80C0"), ("CLOCK$", "80C8"), ("NUL", "8084"), ("CON", "80D3")]:
+            with self.subTest(device=name):
+                self.assertEqual(self.script(f"open {name} 1 0 1\ninfo 5\nwrite 5 x\n"),
+                                 ["ok 0005 0001", "ok " + info, "xok 0001" if name == "CON" else "ok 0001"])
         self.assertEqual(self.script("find C:\\Sub\\NUL 0 0\n"),
                          ['   00 00000000 586570EF 586570EF 58650000 "NUL" ""', "ok 0001 0012"])
         self.assertEqual(sorted(os.listdir(self.drive)), ["Sub"])
