@@ -56,7 +56,7 @@ void list(const char* pattern) {
     out("\r\n");
 }
 
-void spec(const char* text) {
+void show_path_parts(const char* text) {
     path_spec p;
     bool wild = parse_path_spec(text, 0, p);
     uint16_t start = offset_of(text);
@@ -119,7 +119,7 @@ extern "C" void dos_main() {
             field("short", is_directory(arg, record, examined_name::short_name));
             out("\r\n");
             break;
-        case 's': spec(arg); break;
+        case 's': show_path_parts(arg); break;
         case 'v': label(arg); break;
         }
     }

@@ -91,31 +91,31 @@ bool is_directory(const char* path, find_record& record, examined_name which) {
     return directory;
 }
 
-bool parse_path_spec(const char* text, uint16_t length, path_spec& spec) {
-    spec = path_spec{};
+bool parse_path_spec(const char* text, uint16_t length, path_spec& parsed) {
+    parsed = path_spec{};
     if (length == 0) length = text_length(text);
     uint16_t start = offset_of(text);
-    spec.text_offset = start;
-    spec.text_segment = own_segment();
-    spec.length = length;
-    spec.drive = -1;
-    if (length >= 2 && text[1] == ':') spec.drive = int16_t((text[0] & 0x1F) - 1);
-    spec.name = start;
+    parsed.text_offset = start;
+    parsed.text_segment = own_segment();
+    parsed.length = length;
+    parsed.drive = -1;
+    if (length >= 2 && text[1] == ':') parsed.drive = int16_t((text[0] & 0x1F) - 1);
+    parsed.name = start;
     for (uint16_t i = length; i-- > 0;) {
         char c = text[i];
         if (c == '?' || c == '*') {
-            spec.has_wildcard = 1;
+            parsed.has_wildcard = 1;
         } else if (c == '.') {
-            spec.ext = uint16_t(start + i + 1);
-            spec.ext_length = uint16_t(length - i - 1);
+            parsed.ext = uint16_t(start + i + 1);
+            parsed.ext_length = uint16_t(length - i - 1);
         } else if (c == '\\' || c == ':') {
-            spec.name = uint16_t(start + i + 1);
+            parsed.name = uint16_t(start + i + 1);
             break;
         }
     }
-    spec.dir_length = uint16_t(spec.name - start);
-    spec.base_length = uint16_t(spec.ext - spec.name - 1);
-    return spec.has_wildcard == 1;
+    parsed.dir_length = uint16_t(parsed.name - start);
+    parsed.base_length = uint16_t(parsed.ext - parsed.name - 1);
+    return parsed.has_wildcard == 1;
 }
 
 volume_label get_volume_label(uint16_t drive, find_record& record) {
