@@ -46,6 +46,18 @@ FoundEntry entry_of(const std::string& long_name, const std::string& short_name,
     return f;
 }
 
+// The volume label as the old find shows it: its 11 characters as the name
+// and extension of a directory entry ("KELDO DISK" gives "KELDO DI.SK").
+std::string label_in_short_form(const std::string& label) {
+    std::string t = (label + "           ").substr(0, 11);
+    auto trimmed = [](std::string f) {
+        while (!f.empty() && f.back() == ' ') f.pop_back();
+        return f;
+    };
+    std::string base = trimmed(t.substr(0, 8)), ext = trimmed(t.substr(8));
+    return ext.empty() ? base : base + "." + ext;
+}
+
 // The matches of a find pattern in listing order: the volume label (root
 // only), "." and ".." (other folders), then the folder's entries.
 // old_style: the find of 4Eh (8.3 names, template matching, and an
@@ -79,6 +91,7 @@ uint16_t collect(FileServices& fs, const std::string& search_path, uint8_t allow
     if (!device.empty()) {
         FoundEntry f;
         f.short_name = device;
+        f.attrs = old_style ? 0x40 : 0;   // the old find marks a device so
         f.created = f.accessed = f.written = unix_time(dos_now(fs.dos.clock));
         f.always = true;
         keep(f);
@@ -86,7 +99,7 @@ uint16_t collect(FileServices& fs, const std::string& search_path, uint8_t allow
     }
     if (p.parts.empty() && !drive.label.empty()) {
         FoundEntry f;
-        f.short_name = drive.label.substr(0, 11);
+        f.short_name = old_style ? label_in_short_form(drive.label) : drive.label.substr(0, 11);
         f.attrs = attr::LABEL;
         f.created = f.accessed = f.written = folder.st.st_mtime;
         f.always = true;

@@ -70,9 +70,24 @@ class AttributeMaskTest(FsTest):
                             "find D:\\*.* 08 08\nfind Q:\\*.* 08 08\n", LABEL)
         self.assertRegex(lines[0], r'^   08 00000000 \S+ \S+ \S+ "KELDO DISK" ""$')
         self.assertEqual(lines[1], "ok 0001 0012")
-        self.assertRegex(lines[2], r'^   08 00000000 \S+ "KELDO DISK"$')
+        self.assertRegex(lines[2], r'^   08 00000000 \S+ "KELDO DI.SK"$')   # 4Eh: as an 8.3 entry
         self.assertEqual(lines[3:], ["ok 0001 0012", "err 0002", "err 0002", "err 000F"])
         self.assertEqual(self.found("08 08", options=()), [])   # no --label: no label
+
+    def test_old_find_shows_the_label_as_a_directory_entry(self):
+        for label, shown in [("KELDO DISK", "KELDO DI.SK"), ("SHORT", "SHORT"), ("ABCDEFGH", "ABCDEFGH"),
+                             ("ABCDEFGHIJK", "ABCDEFGH.IJK"), ("AB      CD", "AB.CD")]:
+            with self.subTest(label=label):
+                lines = self.script("find4e C:\\*.* 08\nfind C:\\*.* 08 08\n", ("--label", "C=" + label))
+                self.assertEqual(lines[0].split('"')[1], shown)
+                self.assertEqual(lines[2].split('"')[1], label)   # 714Eh: the label itself
+
+    def test_old_find_of_a_device(self):
+        lines = self.script("find4e NUL 0\nfind4e C:\\D\\con.txt 0\nfind4e C:\\D\\NUL 08\nfind C:\\NUL 0 0\n")
+        self.assertEqual([line.split()[0] for line in lines[:4:2]], ["40", "40"])
+        self.assertEqual([line.split('"')[1] for line in lines[:4:2]], ["NUL", "CON"])
+        self.assertEqual(lines[4], "err 0002")   # a label search finds no device
+        self.assertEqual(lines[5].split()[0], "00")
 
     def test_old_find(self):
         self.write("D/Long File.txt", "12345")
