@@ -153,6 +153,13 @@ time_t created_time(const HostRef& f, const struct stat& st) {
     return first_seen.emplace(std::make_pair(st.st_dev, st.st_ino), st.st_mtime).first->second;
 }
 
+void keep_created_time(const HostRef& f) {
+    std::string v;
+    struct stat st;
+    if (get_xattr(f, CREATED, v) || fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) return;
+    write_created_time(f, st.st_mtime);
+}
+
 bool write_created_time(const HostRef& f, time_t t) {
     std::tm lt;
     if (!localtime_r(&t, &lt)) return false;

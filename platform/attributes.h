@@ -43,6 +43,9 @@ time_t unix_from_file_time(uint64_t ft);
 // The three stamps DOS knows of a host file.
 time_t created_time(const HostRef& f, const struct stat& st);
 bool write_created_time(const HostRef& f, time_t t);
+// Before DOS changes a file's modification time: a file whose creation stamp
+// comes from it gets that stamp for good, so that writing leaves it.
+void keep_created_time(const HostRef& f);
 bool set_modified_time(const HostRef& f, time_t t);
 bool set_access_time(const HostRef& f, time_t t);
 // Puts back a folder's modification time as it was (st from before a change).

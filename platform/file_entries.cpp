@@ -266,6 +266,7 @@ void attributes_7143(FileServices& fs, Cpu& c) {
     }
     case 0x03:
         if (!valid_stamp(given)) return c.fail(err::INVALID_DATA);
+        keep_created_time(ref);
         return set_modified_time(ref, unix_time(given)) ? c.ok() : c.fail(err::ACCESS_DENIED);
     case 0x04: return put(dos_stamp(st.st_mtime));
     case 0x05:

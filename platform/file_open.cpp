@@ -106,6 +106,7 @@ uint16_t open_existing(FileServices& fs, const Drives::Target& t, const OpenRequ
     }
     action = OPENED;
     if (rq.truncate_existing) {
+        keep_created_time(HostRef{fd});
         if (ftruncate(fd, 0) != 0) {
             close(fd);
             return err::ACCESS_DENIED;

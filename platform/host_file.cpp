@@ -141,6 +141,7 @@ IoResult HostFile::read(Dos&, Cpu&, uint32_t pos, uint8_t* buf, uint32_t n) {
 
 IoResult HostFile::write(Dos&, Cpu&, uint32_t pos, const uint8_t* buf, uint32_t n) {
     IoResult r;
+    if (!written_) keep_created_time(HostRef{fd_});
     written_ = true;
     node_->dirty = true;
     if (n == 0) {
@@ -193,5 +194,6 @@ void HostFile::commit() {
 bool HostFile::set_stamp(DosStamp s) {
     node_->stamp = s;
     node_->stamp_fixed = true;
+    keep_created_time(HostRef{fd_});
     return set_modified_time(HostRef{fd_}, unix_time(s));
 }

@@ -127,6 +127,28 @@ class TimesTest(FsTest):
         self.assertEqual(os.getxattr(self.path("NEW.TXT"), "user.keldo.created"), b"2024-03-05T14:07:30")
 
 
+class CreationStampTest(FsTest):
+    def test_writing_leaves_the_creation_stamp(self):
+        # A host file's creation stamp comes from its modification time until
+        # DOS changes that: then it is kept in the attribute.
+        then = stamp(2001, 2, 3, 4, 5, 6)
+        for name in ("W.TXT", "T.TXT", "S.TXT", "N.TXT", "R.TXT"):
+            os.utime(self.write(name, "old"), (then, then))
+        lines = self.script(
+            "open C:\\W.TXT 2 0 1\nwrite 5 x\nclose 5\n"
+            "open C:\\T.TXT 2 0 12\nclose 5\n"
+            "open C:\\S.TXT 2 0 1\nftime 5 1 0 2A43\nclose 5\n"
+            "xattr C:\\N.TXT 3 0 2A43\n"
+            "open C:\\R.TXT 0 0 1\nread 5 3\nclose 5\n"
+            "find C:\\*.TXT 0 0 1\n")
+        found = {line.split('"')[1]: line.split()[2:4] for line in lines if line.startswith("  ")}
+        now, old, set_ = dos_words(2024, 3, 5, 14, 7, 30), dos_words(2001, 2, 3, 4, 5, 6), "2A430000"
+        self.assertEqual(found, {"W.TXT": [now, old], "T.TXT": [now, old], "S.TXT": [set_, old],
+                                 "N.TXT": [set_, old], "R.TXT": [old, old]})
+        self.assertEqual(os.getxattr(self.path("W.TXT"), "user.keldo.created"), b"2001-02-03T04:05:06")
+        self.assertNotIn("user.keldo.created", os.listxattr(self.path("R.TXT")))   # only read
+
+
 class FolderStampsTest(FsTest):
     """A folder DOS makes is stamped by the DOS clock; entries coming and
     going leave a folder's stamps as they were, as on a FAT disk."""
