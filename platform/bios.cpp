@@ -257,8 +257,10 @@ void Bios::install(bool boot_mode) {
         Machine::diag("keldo-pc: bootstrap\n");
         m.stop(Machine::Stop::Bootstrap, 5);
     });
-    // Vectors that exist on every PC and do nothing here.
-    for (uint8_t n : {0x08, 0x09, 0x0F, 0x1B, 0x1C, 0x70}) m.set_service(n, [](Cpu&) {});
+    // Vectors that exist on every PC and do nothing here: the CPU's single
+    // step, breakpoint and overflow interrupts return as from a BIOS IRET.
+    for (uint8_t n : {0x01, 0x03, 0x04, 0x08, 0x09, 0x0F, 0x1B, 0x1C, 0x70}) m.set_service(n, [](Cpu&) {});
+    // Without DOS a divide error has nowhere to go (DOS puts its own in place).
     m.set_service(0x00, [this](Cpu&) { m.fault("divide error"); });
     m.set_service(0x06, [this](Cpu&) { m.fault("invalid opcode"); });
     if (!boot_mode) {
