@@ -378,6 +378,12 @@ void register_process_services(Dos& dos) {
     // INT 27h: stay resident with DX bytes of the program segment.
     m.set_service(0x27, [&dos](Cpu& c) { dos.terminate(c, 0, 3, (c.dx() + 15) / 16); });
     dos.on(0x4C, [&dos](Cpu& c) { dos.terminate(c, c.al(), 0); });
+    // A divide error: the message on the console itself (not a redirected
+    // standard output), then the program is aborted with return code 0.
+    m.set_service(0x00, [&dos](Cpu& c) {
+        for (char ch : std::string("Divide overflow\r\n")) dos.console_put(uint8_t(ch));
+        dos.terminate(c, 0, 1);
+    });
     dos.on(0x4D, [&dos](Cpu& c) {
         c.set_ax(dos.return_code);
         dos.return_code = 0;   // DOS answers the code once
