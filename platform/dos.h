@@ -177,8 +177,12 @@ public:
         std::array<uint8_t, 16> fcb1{}, fcb2{};
     };
     uint16_t exec(Cpu& c, const ExecParams& p);          // 0 or error; on success c runs the child
-    // 4B00h and 714Bh: DS:DX path (given), ES:BX parameter block.
-    void exec_service(Cpu& c, const std::string& path);
+    // 4B00h and 714Bh: DS:DX path, ES:BX parameter block. A path of more
+    // than MAX_EXEC_PATH characters fails with error 3.
+    static constexpr size_t MAX_EXEC_PATH = 259;
+    void exec_service(Cpu& c);
+    // As the long-name services call it: the path is read again from DS:DX.
+    void exec_service(Cpu& c, const std::string&) { exec_service(c); }
     // Ends the current program (type 0 normal, 1 Ctrl-C, 3 resident with
     // keep_paragraphs kept); c continues in the parent.
     void terminate(Cpu& c, uint8_t code, uint8_t type, int keep_paragraphs = -1);

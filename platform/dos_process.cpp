@@ -352,7 +352,11 @@ bool Dos::start_first_program(const std::string& dos_path, const std::string& ta
     return true;
 }
 
-void Dos::exec_service(Cpu& c, const std::string& path) {
+void Dos::exec_service(Cpu& c) {
+    // Read one byte more than a path may hold: a longer one is refused, never
+    // cut down to the name of some other program.
+    std::string path = m.read_asciiz(RealAddr{c.ds, c.dx()}, MAX_EXEC_PATH + 1);
+    if (path.size() > MAX_EXEC_PATH) return c.fail(err::PATH_NOT_FOUND);
     ExecParams p;
     p.path = path;
     RealAddr block{c.es, c.bx()};
@@ -389,9 +393,9 @@ void register_process_services(Dos& dos) {
         dos.return_code = 0;   // DOS answers the code once
         c.ok();
     });
-    dos.on(0x4B, [&dos, &m](Cpu& c) {
+    dos.on(0x4B, [&dos](Cpu& c) {
         if (c.al() != 0x00) return c.fail(err::INVALID_FUNCTION);
-        dos.exec_service(c, m.read_asciiz(RealAddr{c.ds, c.dx()}, 260));
+        dos.exec_service(c);
     });
     dos.on(0x50, [&dos](Cpu& c) { dos.current_psp = c.bx(); });
     dos.on(0x51, [&dos](Cpu& c) { c.set_bx(dos.current_psp); });

@@ -90,6 +90,16 @@ class ExecTest(DriveTest):
         self.assertEqual(f["exec-error"], "0002")
         self.assertEqual(f["return"], "0000")
 
+    def test_path_length_limit(self):
+        # 259 characters run the program; a longer path fails with error 3
+        # rather than being cut to a shorter name.
+        for service in ("", "l"):
+            for option, expected in (("p", "exec=ok\r\nreturn=0005"), ("P", "exec-error=0003\r\nreturn=0000")):
+                with self.subTest(service=service or "4B00h", option=option):
+                    r = self.run_dos("C:\\PC_EXEC.COM", "-" + service + option, "C:\\PC_CHILD.COM", "5")
+                    self.assertIn("path-length=%04X\r\n" % (259 if option == "p" else 261), r.text)
+                    self.assertIn(expected, r.text)
+
     def test_first_program(self):
         r = self.run_dos("C:\\PC_CHILD.COM", "3", "q:x.y")
         self.assertEqual(r.status, 3)

@@ -4,6 +4,8 @@
 //   -d  duplicate handle 1 to handle 5 first (the child inherits it)
 //   -m  report the largest free block before and after
 //   -t  EXEC the program twice
+//   -p  make the path 259 characters long with ".\" after its root
+//   -P  the same, 261 characters: too long for DOS
 // The command tail goes to the child as typed and is parsed into its two
 // control blocks with 2901h; afterwards 4Dh is asked twice.
 #include "pc_util.h"
@@ -53,6 +55,7 @@ extern "C" void dos_main() {
     char tail[128];
     command_tail(tail);
     bool lfn = false, own_env = false, dup = false, memory = false, twice = false;
+    uint16_t path_length = 0;
     char* p = tail;
     for (;;) {
         while (*p == ' ') ++p;
@@ -63,6 +66,8 @@ extern "C" void dos_main() {
             if (*p == 'd') dup = true;
             if (*p == 'm') memory = true;
             if (*p == 't') twice = true;
+            if (*p == 'p') path_length = 259;
+            if (*p == 'P') path_length = 261;
         }
     }
     char* path = p;
@@ -78,6 +83,18 @@ extern "C" void dos_main() {
     }
     child_tail[0] = char(n);
     child_tail[1 + n] = '\r';
+    static char long_path[300];
+    if (path_length) {   // "C:\" + ".\" as often as needed + the rest
+        uint16_t given = text_length(path), k = 0;
+        for (uint16_t i = 0; i < 3; ++i) long_path[k++] = path[i];
+        while (k + given - 3 < path_length) {
+            long_path[k++] = '.';
+            long_path[k++] = '\\';
+        }
+        for (uint16_t i = 3; i <= given; ++i) long_path[k++] = path[i];
+        path = long_path;
+        fact("path-length", text_length(path));
+    }
 
     // Make room for the child: keep only what this program needs.
     Regs r;
