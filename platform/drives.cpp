@@ -221,7 +221,10 @@ uint16_t Drives::load_file(const std::string& dos_path, std::vector<uint8_t>& da
 
 bool configure_drives(Dos& dos, const Options& o, std::string& error) {
     Drives& d = *dos.drives;
-    if (o.folders.empty() && o.disks.empty()) {
+    // Without any folder drive, C: is the current folder (unless an image is C:).
+    bool disk_c = false;
+    for (const auto& disk : o.disks) disk_c |= disk.letter == 'C';
+    if (o.folders.empty() && !disk_c) {
         char cwd[4096];
         if (!getcwd(cwd, sizeof cwd) || !d.add_folder('C', cwd, error)) return false;
     }

@@ -255,5 +255,19 @@ class BiosDiskTest(DiskTest):
         self.assertEqual(out, "cf=0 ax=0001\r\n" + dump(sector0))
 
 
+class DefaultDriveTest(unittest.TestCase):
+    def test_current_folder_is_c_beside_images(self):
+        # With image drives but no folder drive, C: is still the current folder.
+        import shutil
+        import tempfile
+        from keldo import keldo, program
+        folder = tempfile.mkdtemp(prefix="keldo-cwd-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        shutil.copy(program("hello"), os.path.join(folder, "HELLO.COM"))
+        img = make_image(os.path.join(folder, "a.img"), 1440)
+        r = keldo(["--disk", "A=" + img, "C:\\HELLO.COM", "5"], cwd=folder)
+        self.assertEqual((r.status, r.text), (5, "hello from keldo\r\ntail=[5]\r\n"), r.err)
+
+
 if __name__ == "__main__":
     unittest.main()
