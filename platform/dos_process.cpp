@@ -74,6 +74,42 @@ uint16_t Dos::make_environment(const std::vector<uint8_t>& vars, const std::stri
 
 namespace {
 
+// The far address of the CP/M-style entry for a program of this many
+// paragraphs: the offset is the bytes left in its segment above the prefix
+// and a small stack (FEF0h for a whole segment); the segment makes that
+// offset reach the entry's trap site.
+RealAddr cpm_entry(uint16_t paragraphs) {
+    uint32_t site = Machine::trap_address(TRAP_CPM_ENTRY).linear();
+    static_assert((uint32_t(layout::ROM_SEG) * 16 + layout::ROM_EXTRA_TRAPS +
+                   (TRAP_CPM_ENTRY - 0x100) * layout::TRAP_SIZE) % 16 == 0,
+                  "the CP/M entry's trap site must lie on a paragraph");
+    uint32_t bytes = std::min<uint32_t>(uint32_t(paragraphs) * 16, 0x10000);
+    uint16_t off = uint16_t(bytes > 0x110 ? (bytes - 0x110) & ~0xFu : 0);
+    return {uint16_t((site - off) >> 4), off};
+}
+
+// CALL 5: the function number in CL, the other registers as for INT 21h,
+// and only the functions up to 24h. The far call's return address (PSP:0Ah)
+// goes; the near one the program's CALL left becomes an interrupt frame, so
+// the function runs as if called by INT 21h and returns to the caller.
+void cpm_call(Dos& dos, Cpu& c) {
+    Machine& m = dos.m;
+    m.pop16(c);
+    uint16_t cs = m.pop16(c);
+    uint16_t ip = m.pop16(c);
+    c.cs = cs;
+    c.ip = ip;
+    if (c.cl() > 0x24) {
+        c.set_al(0);
+        return;
+    }
+    m.push16(c, uint16_t(c.flags));
+    m.push16(c, cs);
+    m.push16(c, ip);
+    c.set_ah(c.cl());
+    m.reissue(c, 0x21);
+}
+
 void build_psp(Dos& dos, uint16_t seg, uint16_t top, uint16_t parent, uint16_t env) {
     Machine& m = dos.m;
     uint32_t base = uint32_t(seg) << 4;
@@ -81,9 +117,10 @@ void build_psp(Dos& dos, uint16_t seg, uint16_t top, uint16_t parent, uint16_t e
     m.wr8(base + psp::INT20, 0xCD);
     m.wr8(base + psp::INT20 + 1, 0x20);
     m.wr16(base + psp::MEMORY_TOP, top);
-    // The CP/M-style call at 05h goes to DOS.
+    // The CP/M-style call at 05h goes to DOS; its offset word at 06h is the
+    // number of bytes the program has in its segment.
     m.wr8(base + 0x05, 0x9A);
-    m.wrfar(RealAddr{seg, 0x06}, Machine::trap_address(0x21));
+    m.wrfar(RealAddr{seg, 0x06}, cpm_entry(uint16_t(top - seg)));
     m.wrfar(RealAddr{seg, psp::TERMINATE}, m.vector(0x22));
     m.wrfar(RealAddr{seg, psp::CTRL_C}, m.vector(0x23));
     m.wrfar(RealAddr{seg, psp::CRITICAL}, m.vector(0x24));
@@ -397,6 +434,7 @@ void register_process_services(Dos& dos) {
         if (c.al() != 0x00) return c.fail(err::INVALID_FUNCTION);
         dos.exec_service(c);
     });
+    m.set_service(TRAP_CPM_ENTRY, [&dos](Cpu& c) { cpm_call(dos, c); });
     dos.on(0x50, [&dos](Cpu& c) { dos.current_psp = c.bx(); });
     dos.on(0x51, [&dos](Cpu& c) { c.set_bx(dos.current_psp); });
     dos.on(0x62, [&dos](Cpu& c) { c.set_bx(dos.current_psp); });

@@ -168,14 +168,18 @@ void Machine::on_interrupt(uc_engine*, uint32_t intno, void* self) {
 
 void Machine::interrupt(uint32_t intno) {
     Cpu c = read_cpu();
-    RealAddr site{c.cs, uint16_t(c.ip - 2)};
-    if (intno == layout::TRAP_VECTOR && c.cs == layout::ROM_SEG && site.off % layout::TRAP_SIZE == 0 &&
-        site.off < layout::ROM_EXTRA_TRAPS + (TRAP_COUNT - 0x100) * layout::TRAP_SIZE) {
+    // The trap site by its linear address: some are reached through another
+    // segment (the CP/M-style entry).
+    uint32_t rom = uint32_t(layout::ROM_SEG) << 4;
+    uint32_t site = (uint32_t(c.cs) << 4) + uint16_t(c.ip - 2);
+    if (intno == layout::TRAP_VECTOR && site >= rom && (site - rom) % layout::TRAP_SIZE == 0 &&
+        site - rom < layout::ROM_EXTRA_TRAPS + (TRAP_COUNT - 0x100) * layout::TRAP_SIZE) {
         // A trap site reached by a far jump or call into it.
-        if (site.off < layout::ROM_EXTRA_TRAPS) {
-            serve(uint16_t(site.off / layout::TRAP_SIZE), c, false);
+        uint32_t off = site - rom;
+        if (off < layout::ROM_EXTRA_TRAPS) {
+            serve(uint16_t(off / layout::TRAP_SIZE), c, false);
         } else {
-            uint16_t n = uint16_t(0x100 + (site.off - layout::ROM_EXTRA_TRAPS) / layout::TRAP_SIZE);
+            uint16_t n = uint16_t(0x100 + (off - layout::ROM_EXTRA_TRAPS) / layout::TRAP_SIZE);
             c.transferred = false;
             if (services_[n]) services_[n](c);
         }

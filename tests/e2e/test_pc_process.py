@@ -142,6 +142,18 @@ class ExecTest(DriveTest):
                     self.assertEqual(f["return"], "002A")
 
 
+class CpmEntryTest(DriveTest):
+    programs = ("pc_cpm", "pc_exec")
+
+    def test_call_5(self):
+        report = "06h=FEF0\r\nAB by 09h\r\nstack and registers kept\r\n30h AL=0000\r\n"
+        r = self.run_dos("C:\\PC_CPM.COM")
+        self.assertEqual((r.status, r.err), (0, ""))
+        self.assertEqual(r.text, report)
+        r = self.run_dos("C:\\PC_EXEC.COM", "C:\\PC_CPM.COM")
+        self.assertIn(report + "exec=ok\r\nreturn=0000\r\n", r.text)
+
+
 class MemoryTest(DriveTest):
     programs = ("pc_memory",)
 
