@@ -272,7 +272,10 @@ void Bios::install(bool boot_mode) {
         m.set_service(0x24, [](Cpu& c) { c.set_al(3); });   // critical error: fail the call
         m.set_service(0x33, [](Cpu& c) { c.set_ax(0); });   // no mouse
     }
-    m.set_tick_hook([this] { update_ticks(); });
+    m.set_tick_hook([this] {
+        update_ticks();
+        con.poll_terminal();   // the keyboard's interrupt, as it were
+    });
 }
 
 void register_bios_services(Dos&) {}

@@ -309,6 +309,10 @@ void Console::drain_terminal() {
     while (raw_terminal_ && pending_.size() < 16 && fetch_key(0)) {}
 }
 
+void Console::poll_terminal() {
+    while (raw_terminal_ && !m_.stopped() && fetch_key(0)) {}
+}
+
 bool Console::key_pending() {
     drain_terminal();
     if (!pending_.empty()) return true;

@@ -64,6 +64,9 @@ public:
     // keldo-pc's own Ctrl-C check: looks at pending keys only, takes a Ctrl-C.
     bool take_pending_ctrl_c();
     bool peek_pending(uint16_t& key) const;
+    // While programs run: at a terminal, what has been typed becomes pending
+    // keys (and Ctrl-] leaves), even when no program looks at the keyboard.
+    void poll_terminal();
 
     // Polls that find nothing after the last key before keldo-pc gives up.
     static constexpr unsigned POLLS_AT_END = 100000;

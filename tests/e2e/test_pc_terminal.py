@@ -23,7 +23,7 @@ def end(row):
 
 
 class TerminalTest(DriveTest):
-    programs = ("pc_keys", "pc_bios")
+    programs = ("pc_keys", "pc_bios", "pc_fault")
 
     def run_at_terminal(self, args, typed, wait_for):
         master, slave = os.openpty()
@@ -74,6 +74,13 @@ class TerminalTest(DriveTest):
             [b"key 0061\r\n", b"key 0048\r\n", b"key 0008\r\n", b""])
         self.assertEqual(status, 0, err)
         self.assertEqual(out, START + b"key 0061\r\nkey 0000\r\nkey 0048\r\nkey 0008\r\n" + end(5))
+        self.assertEqual(err, b"")
+
+    def test_leaving_a_program_that_never_reads_the_keyboard(self):
+        status, out, err = self.run_at_terminal(["C:\\PC_FAULT.COM", "loop"], [b"", b"x\x1d"],
+                                                [b"before the fault\r\n", b""])
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, START + b"before the fault\r\n" + end(2))
         self.assertEqual(err, b"")
 
     def test_clearing_the_screen_clears_the_terminal(self):
