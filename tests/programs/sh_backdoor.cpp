@@ -4,20 +4,13 @@
 // interpreter); a tail that then begins with "*N:XY " has the two
 // characters XY appended N times, for lines longer than a tail can be. It gives back the
 // memory it does not need, so that the line may run programs.
-#include "dos.h"
-#include "farmem.h"
+#include "sh_util.h"
 
 extern "C" char __program_paragraphs[];
 
 namespace {
 
 uint8_t line[256];
-
-void out(const char* s) {
-    uint16_t n = 0;
-    while (s[n]) ++n;
-    dos_write(1, s, n);
-}
 
 }  // namespace
 
@@ -29,8 +22,7 @@ extern "C" void dos_main() {
     dos_call(r);
 
     char tail[128];
-    uint8_t count = peek8(own_segment(), 0x80);
-    far_read(tail, own_segment(), 0x81, count);
+    uint8_t count = command_tail(tail);
     uint8_t n = 0;
     for (uint8_t k = 0; k < count; ++k)
         if (tail[k] != '"') tail[n++] = tail[k];

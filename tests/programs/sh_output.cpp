@@ -15,6 +15,7 @@
 #include "../../sources/shell/datetime/country.cpp"
 #include "../../sources/shell/datetime/field_order.cpp"
 #include "../../sources/shell/output/screen.cpp"
+#include "sh_util.h"
 
 // The pause the shell makes when a page is full.
 void pause_command(token_list, int16_t, char*) {
@@ -135,11 +136,8 @@ void empty_text() {
 }  // namespace
 
 extern "C" void dos_main() {
-    uint16_t psp = dos_current_psp();
-    uint8_t len = peek8(psp, 0x80);
     char tail[128];
-    far_read(tail, psp, 0x81, len);
-    tail[len] = 0;
+    command_tail(tail);
     char* words[4] = {};
     int n = 0;
     for (char* p = tail; *p && n < 4;) {

@@ -10,27 +10,12 @@
 #include "../../sources/shell/files/search.cpp"
 #include "../../sources/shell/core/dos_calls.cpp"
 #include "../../sources/shell/core/text.cpp"
+#include "sh_util.h"
 
 namespace {
 
 find_record record;
 char path_buffer[PATH_BUFFER_SIZE];
-
-void out(const char* s) { dos_write(1, s, text_length(s)); }
-
-void out_number(int32_t v) {
-    char b[12];
-    int i = 11;
-    b[i] = 0;
-    bool negative = v < 0;
-    uint32_t u = negative ? uint32_t(-v) : uint32_t(v);
-    do {
-        b[--i] = char('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (negative) b[--i] = '-';
-    out(b + i);
-}
 
 void field(const char* name, int32_t v) {
     out(name);
@@ -89,13 +74,7 @@ void label(const char* text) {
 extern "C" void dos_main() {
     static uint8_t input[258];
     for (;;) {
-        input[0] = 255;
-        Regs r;
-        initregs(r);
-        r.ah = 0x0a;
-        r.dx = offset_of(input);
-        intcall(0x21, &r, nullptr);   // DOS ends the echo with CR LF
-        uint8_t n = input[1];
+        uint8_t n = read_typed_line(input);
         if (n == 0) break;
         char* text = reinterpret_cast<char*>(input + 2);
         text[n] = 0;

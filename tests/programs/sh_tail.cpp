@@ -1,27 +1,8 @@
 // Prints what the shell handed over: the command tail with its count, the
 // two parsed file control blocks, and how many handles the program holds.
-#include "dos.h"
-#include "farmem.h"
+#include "sh_util.h"
 
 namespace {
-
-void out(const char* s, uint16_t n) { dos_write(1, s, n); }
-void out(const char* s) {
-    uint16_t n = 0;
-    while (s[n]) ++n;
-    out(s, n);
-}
-
-void out_number(uint16_t v) {
-    char b[6];
-    int i = 5;
-    b[i] = 0;
-    do {
-        b[--i] = char('0' + v % 10);
-        v = uint16_t(v / 10);
-    } while (v);
-    out(b + i);
-}
 
 void out_fcb(const char* name, const uint8_t* f) {
     out(name);

@@ -13,29 +13,12 @@
 // An entry prints as [text] (its length's characters), a cut as |, and a
 // string (z, p) as <text>@offset from the line's start. An empty line ends.
 #include "../../sources/shell/core/tokens.cpp"
-#include "dos.h"
+#include "sh_util.h"
 
 namespace {
 
 char line[352];
 token_entry area[TOKEN_LIST_ENTRIES];
-
-void out(const char* s) {
-    uint16_t n = 0;
-    while (s[n]) ++n;
-    dos_write(1, s, n);
-}
-
-void out_number(uint16_t v) {
-    char b[6];
-    int i = 5;
-    b[i] = 0;
-    do {
-        b[--i] = char('0' + v % 10);
-        v = uint16_t(v / 10);
-    } while (v);
-    out(b + i);
-}
 
 bool closing(const token_entry* p) { return token_empty(p[0]) && token_empty(p[1]); }
 
@@ -78,13 +61,7 @@ token_entry* cut_at_pipe() {
 extern "C" void dos_main() {
     static uint8_t input[258];
     for (;;) {
-        input[0] = 255;
-        Regs r;
-        initregs(r);
-        r.ah = 0x0a;
-        r.dx = uint16_t(uintptr_t(input));
-        intcall(0x21, &r, nullptr);   // DOS ends the echo with CR LF
-        uint8_t n = input[1];
+        uint8_t n = read_typed_line(input);
         if (n == 0) break;
         for (uint16_t i = 0; i < sizeof line; ++i) line[i] = i + 1 < n ? char(input[3 + i]) : 0;
         char op = char(input[2]);

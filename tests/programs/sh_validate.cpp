@@ -10,6 +10,7 @@
 #include "../../sources/shell/output/stdout.cpp"
 #include "../../sources/shell/output/messages.cpp"
 #include "../../sources/shell/output/format.cpp"
+#include "sh_util.h"
 
 void pause_command(token_list, int16_t, char*) {}
 
@@ -46,13 +47,7 @@ void show(validation v, switch_entry* table) {
 extern "C" void dos_main() {
     static uint8_t input[258];
     for (;;) {
-        input[0] = 255;
-        Regs r;
-        initregs(r);
-        r.ah = 0x0a;
-        r.dx = uint16_t(uintptr_t(input));
-        intcall(0x21, &r, nullptr);
-        uint8_t n = input[1];
+        uint8_t n = read_typed_line(input);
         if (n == 0) break;
         for (uint16_t i = 0; i < sizeof line; ++i) line[i] = i + 1 < n ? char(input[3 + i]) : 0;
         switch_char = '/';

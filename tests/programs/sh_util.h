@@ -1,0 +1,48 @@
+// Small helpers shared by the shell's test programs: text to standard
+// output, the command tail, and typed lines through DOS's buffered input.
+#pragma once
+#include <stdint.h>
+#include "dos.h"
+#include "farmem.h"
+
+inline void out(const char* s, uint16_t n) { dos_write(1, s, n); }
+
+inline void out(const char* s) {
+    uint16_t n = 0;
+    while (s[n]) ++n;
+    out(s, n);
+}
+
+inline void out_number(int32_t v) {
+    char b[12];
+    int i = 11;
+    b[i] = 0;
+    uint32_t u = v < 0 ? uint32_t(-v) : uint32_t(v);
+    do {
+        b[--i] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0) b[--i] = '-';
+    out(b + i);
+}
+
+// The command tail, NUL-terminated into tail (128 bytes); gives its count.
+inline uint8_t command_tail(char* tail) {
+    uint8_t n = peek8(own_segment(), 0x80);
+    far_read(tail, own_segment(), 0x81, n);
+    tail[n] = 0;
+    return n;
+}
+
+// One typed line (AH=0Ah) into input (258 bytes): its characters from
+// input + 2; gives their count, 0 for an empty line. DOS ends the echo
+// with CR LF.
+inline uint8_t read_typed_line(uint8_t* input) {
+    input[0] = 255;
+    Regs r;
+    initregs(r);
+    r.ah = 0x0a;
+    r.dx = uint16_t(uintptr_t(input));
+    intcall(0x21, &r, nullptr);
+    return input[1];
+}
