@@ -26,28 +26,8 @@ start:
         lodsb
         jmp     .digit
 .parsed:
-        mov     ax, 3521h
-        int     21h
-        mov     [old_21], bx
-        mov     [old_21 + 2], es
         mov     dx, hook
-        mov     ax, 2521h
-        int     21h
-
-        mov     [block + 4], cs
-        mov     [block + 8], cs
-        mov     [block + 12], cs
-        push    cs
-        pop     es
-        mov     bx, block
-        mov     dx, shell_path
-        mov     ax, 4B00h
-        int     21h
-        push    cs
-        pop     ds
-        lds     dx, [old_21]
-        mov     ax, 2521h
-        int     21h
+        call    run_shell
         mov     ax, 4C00h
         int     21h
 
@@ -132,14 +112,13 @@ WAITING equ 0
 COUNTING equ 1
 DONE equ 2
 
-shell_path:     db      "C:\SHELL.COM", 0
+%include "sh_child.inc"
 empty_tail:     db      0, 13
 block:          dw      0, empty_tail, 0, 5Ch, 0, 6Ch, 0
 state:          db      WAITING
 target:         dw      0
 count:          dw      0
 shell_psp:      dw      0
-old_21:         dd      0
 label:          db      "calls "
 label_end:
 text:           times 16 db 0

@@ -6,31 +6,8 @@ start:
         mov     ah, 4Ah                 ; keep only this program's memory
         mov     bx, (stack_top - start + 100h + 15) / 16
         int     21h
-        mov     ax, 3521h
-        int     21h
-        mov     [old_21], bx
-        mov     [old_21 + 2], es
         mov     dx, counter
-        mov     ax, 2521h
-        int     21h
-
-        mov     [block + 4], cs         ; the tail, control blocks: this program's
-        mov     [block + 8], cs
-        mov     [block + 12], cs
-        push    cs
-        pop     es
-        mov     bx, block
-        mov     dx, shell_path
-        mov     ax, 4B00h
-        int     21h
-        push    cs
-        pop     ds
-
-        lds     dx, [old_21]
-        mov     ax, 2521h
-        int     21h
-        push    cs
-        pop     ds
+        call    run_shell
 
         ; The count in decimal (32 bits), then CR LF.
         mov     di, digits_end
@@ -62,10 +39,9 @@ counter:
         adc     word [cs:count + 2], 0
         jmp     far [cs:old_21]
 
-shell_path:     db      "C:\SHELL.COM", 0
+%include "sh_child.inc"
 block:          dw      0, 80h, 0, 5Ch, 0, 6Ch, 0
 count:          dd      0
-old_21:         dd      0
 digits:         times 10 db 0
 digits_end:     db      13, 10, '$'
                 align   16

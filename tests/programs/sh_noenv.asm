@@ -13,28 +13,8 @@ start:
         cmp     al, ' '
         je      .blank
         mov     [mode], al
-        mov     ax, 3521h
-        int     21h
-        mov     [old_21], bx
-        mov     [old_21 + 2], es
         mov     dx, hook
-        mov     ax, 2521h
-        int     21h
-
-        mov     [block + 4], cs
-        mov     [block + 8], cs
-        mov     [block + 12], cs
-        push    cs
-        pop     es
-        mov     bx, block
-        mov     dx, shell_path
-        mov     ax, 4B00h
-        int     21h
-        push    cs
-        pop     ds
-        lds     dx, [old_21]
-        mov     ax, 2521h
-        int     21h
+        call    run_shell
         mov     ax, 4C00h
         int     21h
 
@@ -57,9 +37,8 @@ hook:
         pop     bp
         iret
 
-shell_path:     db      "C:\SHELL.COM", 0
+%include "sh_child.inc"
 block:          dw      0, 80h, 0, 5Ch, 0, 6Ch, 0
-old_21:         dd      0
 mode:           db      0
                 align   16
                 times 256 db 0
