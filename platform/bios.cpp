@@ -198,6 +198,21 @@ void time_of_day(Bios& b, Cpu& c) {
     }
 }
 
+// ---- timer ------------------------------------------------------------------
+
+// INT 08h: the tick count, then INT 1Ch for the programs that hooked it,
+// returning through the IRET of this vector's trap site.
+void timer_interrupt(Bios& b, Cpu& c) {
+    b.update_ticks();
+    if (b.m.vector(0x1C) == Machine::trap_address(0x1C)) return;   // nobody is listening
+    RealAddr back = Machine::trap_address(0x08);
+    c.cs = back.seg;
+    c.ip = uint16_t(back.off + 2);
+    c.flags &= ~(FL_IF | FL_TF);
+    b.m.enter_interrupt(c, 0x1C);
+    c.transferred = true;
+}
+
 // ---- system services ------------------------------------------------------
 
 void system_services(Bios&, Cpu& c) {
@@ -259,7 +274,8 @@ void Bios::install(bool boot_mode) {
     });
     // Vectors that exist on every PC and do nothing here: the CPU's single
     // step, breakpoint and overflow interrupts return as from a BIOS IRET.
-    for (uint8_t n : {0x01, 0x03, 0x04, 0x08, 0x09, 0x0F, 0x1B, 0x1C, 0x70}) m.set_service(n, [](Cpu&) {});
+    for (uint8_t n : {0x01, 0x03, 0x04, 0x09, 0x0F, 0x1B, 0x1C, 0x70}) m.set_service(n, [](Cpu&) {});
+    m.set_service(0x08, [this](Cpu& c) { timer_interrupt(*this, c); });
     // Without DOS a divide error has nowhere to go (DOS puts its own in place).
     m.set_service(0x00, [this](Cpu&) { m.fault("divide error"); });
     m.set_service(0x06, [this](Cpu&) { m.fault("invalid opcode"); });
@@ -272,10 +288,20 @@ void Bios::install(bool boot_mode) {
         m.set_service(0x24, [](Cpu& c) { c.set_al(3); });   // critical error: fail the call
         m.set_service(0x33, [](Cpu& c) { c.set_ax(0); });   // no mouse
     }
-    m.set_tick_hook([this] {
-        update_ticks();
-        con.poll_terminal();   // the keyboard's interrupt, as it were
-    });
+    last_tick = clock.ticks_since_midnight();
+    m.set_tick_hook([this] { tick(); });
+}
+
+// The timer interrupt comes with every tick of the clock (18.2 a second of
+// emulated time), the keyboard's input with every look at the terminal.
+void Bios::tick() {
+    update_ticks();
+    uint32_t now = m.rd32(BDA + 0x6C);
+    if (now != last_tick) {
+        last_tick = now;
+        m.request_interrupt(0x08);
+    }
+    con.poll_terminal();
 }
 
 void register_bios_services(Dos&) {}

@@ -9,6 +9,8 @@ struct Bios {
     void init_data_area();
     void install(bool boot_mode);
     void update_ticks();
+    void tick();                   // every 65536 instructions
+    uint32_t last_tick = 0;        // the tick count the last timer interrupt was for
     static RealAddr diskette_table();
     Machine& m;
     Screen& screen;

@@ -208,6 +208,7 @@ void Machine::on_code(uc_engine*, uint64_t addr, uint32_t, void* self) {
         m.fault_at("execution outside program memory", a);
         return;
     }
+    if (m.irq_pending_ && m.interrupt_due(a)) return;
     if (m.ram_[a] == 0 && m.ram_[a + 1] == 0) {
         if (m.zero_run_++ == 0) m.zero_run_start_ = a;
         if (m.zero_run_ >= RUNAWAY_ZEROS) {
@@ -219,6 +220,39 @@ void Machine::on_code(uc_engine*, uint64_t addr, uint32_t, void* self) {
     }
     if (!m.trace_jumps_.empty()) m.check_trace(a);
     m.last_instruction_ = a;
+}
+
+// A requested interrupt is taken before the instruction at a when
+// interrupts are enabled and the last instruction was not one that holds
+// them off for one more (STI, MOV SS, POP SS). The run stops there; run()
+// enters the vector, taking IP from a (IP is unreliable in the hook).
+bool Machine::interrupt_due(uint32_t a) {
+    uint64_t flags = 0;
+    uc_reg_read(uc_, UC_X86_REG_EFLAGS, &flags);
+    if (!(flags & FL_IF) || interrupt_shadow()) return false;
+    --instructions_;   // this one has not run yet
+    irq_stop_ = true;
+    irq_at_ = a;
+    uc_emu_stop(uc_);
+    return true;
+}
+
+bool Machine::interrupt_shadow() const {
+    uint32_t at = last_instruction_;
+    for (int i = 0; i < 4; ++i, ++at) {   // prefixes
+        uint8_t b = rd8(at);
+        if (b != 0x26 && b != 0x2E && b != 0x36 && b != 0x3E && b != 0x64 && b != 0x65 && b != 0x66 &&
+            b != 0x67 && b != 0xF0 && b != 0xF2 && b != 0xF3)
+            break;
+    }
+    uint8_t op = rd8(at);
+    return op == 0xFB || op == 0x17 || (op == 0x8E && (rd8(at + 1) >> 3 & 7) == 2);
+}
+
+void Machine::deliver_interrupt(Cpu& c) {
+    irq_pending_ = false;
+    enter_interrupt(c, irq_vector_);
+    if (stop_ == Stop::Running) write_cpu(c);
 }
 
 void Machine::check_trace(uint32_t a) {
@@ -289,6 +323,13 @@ Machine::Stop Machine::run() {
         Cpu c = read_cpu();
         uc_err e = uc_emu_start(uc_, (uint64_t(c.cs) << 4) + c.ip, NEVER, 0, 0);
         if (stop_ != Stop::Running) break;
+        if (irq_stop_) {
+            irq_stop_ = false;
+            c = read_cpu();
+            c.ip = uint16_t(irq_at_ - (uint32_t(c.cs) << 4));
+            deliver_interrupt(c);
+            continue;
+        }
         if (e == UC_ERR_INSN_INVALID) {
             fault("invalid opcode");
             break;
@@ -304,9 +345,11 @@ Machine::Stop Machine::run() {
         c = read_cpu();
         if (!(c.flags & FL_IF)) {
             stop(Stop::Halted, 0);
+        } else if (irq_pending_) {
+            deliver_interrupt(c);
         }
-        // With interrupts enabled HLT waits for the next interrupt: the
-        // clock's, which has passed by the time it would have come.
+        // Otherwise HLT waits for the next interrupt: the timer's, which
+        // comes as the instructions after it run.
     }
     return stop_;
 }

@@ -79,6 +79,12 @@ public:
     void set_instruction_limit(uint64_t n) { instruction_limit_ = n; }
     // Called every 65536 instructions (clock upkeep).
     void set_tick_hook(std::function<void()> f) { tick_hook_ = std::move(f); }
+    // A hardware interrupt: vector n is entered before the next instruction
+    // that runs with interrupts enabled (one request is remembered).
+    void request_interrupt(uint8_t n) {
+        irq_pending_ = true;
+        irq_vector_ = n;
+    }
     // Print the registers on stderr when execution first reaches addr.
     void trace_jump(RealAddr addr) { trace_jumps_.push_back(addr.linear()); }
     // Name of the function at a guest address, for fault reports.
@@ -93,6 +99,9 @@ private:
     void check(uc_err e, const char* what) const;
     void check_trace(uint32_t linear);
     void fault_at(const std::string& why, uint32_t linear);
+    bool interrupt_due(uint32_t linear);
+    bool interrupt_shadow() const;
+    void deliver_interrupt(Cpu& c);
     void report_fault(const std::string& why, const Cpu& c);
 
     uc_engine* uc_ = nullptr;
@@ -102,6 +111,10 @@ private:
     unsigned zero_run_ = 0;             // 00 00 instructions in a row
     uint32_t zero_run_start_ = 0;
     uint32_t last_instruction_ = 0;     // linear address the code hook saw last
+    bool irq_pending_ = false;
+    uint8_t irq_vector_ = 0;
+    bool irq_stop_ = false;             // the run stopped to enter the interrupt
+    uint32_t irq_at_ = 0;               // before the instruction at this address
     std::function<void()> tick_hook_;
     std::function<std::string(const Cpu&)> symbolizer_;
     std::vector<uint32_t> trace_jumps_;

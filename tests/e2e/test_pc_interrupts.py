@@ -25,6 +25,24 @@ class VectorTest(DriveTest):
         self.assertEqual(r.text, "2Eh line [dir /w x]\r\nregisters kept\r\nchild returned 0005\r\n")
 
 
+class TimerTest(DriveTest):
+    programs = ("pc_timer",)
+
+    def test_timer_interrupt_and_its_hooks(self):
+        # With --clock the ticks come by instruction count, the same on every run.
+        r = self.run_dos("C:\\PC_TIMER.COM", options=["--clock", "2024-01-01T00:00:00"])
+        self.assertEqual((r.status, r.err), (0, ""))
+        self.assertEqual(r.text,
+                         "1Ch called twice, the tick count advanced\r\n"
+                         "with IF clear: 0000, right after STI: 0000, one later: 0001\r\n"
+                         "08h hook handed on: 1Ch called\r\n")
+        # By the host's clock (the interrupts-off spin may not last a tick).
+        r = self.run_dos("C:\\PC_TIMER.COM")
+        self.assertEqual((r.status, r.err), (0, ""))
+        self.assertTrue(r.text.startswith("1Ch called twice, the tick count advanced\r\n"), r.text)
+        self.assertTrue(r.text.endswith("08h hook handed on: 1Ch called\r\n"), r.text)
+
+
 class CpuInterruptTest(DriveTest):
     programs = ("pc_traps", "pc_exec")
 

@@ -113,6 +113,44 @@ TEST_F(StopInHook, LeavesLinearAddressInIp) {
     EXPECT_EQ(reg(UC_X86_REG_CS), 0x0500);
 }
 
+// A run stopped from a code hook in the middle of a block and started again
+// at CS:IP (IP put right from the hook's address) keeps the flags the
+// instructions before the stop computed: keldo-pc stops this way to deliver
+// the timer interrupt.
+struct StopOnce : Unicorn {
+    uint32_t at = 0;
+    static void hook(uc_engine* uc, uint64_t addr, uint32_t, void* self) {
+        auto* t = static_cast<StopOnce*>(self);
+        if (addr == t->at) {
+            t->at = 0;
+            uc_emu_stop(uc);
+        }
+    }
+};
+
+TEST_F(StopOnce, FlagsSurviveAStopAndRestart) {
+    uc_hook h;
+    OK(uc_hook_add(uc, &h, UC_HOOK_CODE, (void*)&StopOnce::hook, this, 1, 0));
+    // add al, 0FFh (AL=1: carry and zero); jnc +3; lea bx, [bx+1]; jnz +3;
+    // lea bx, [bx+1]; hlt (LEA leaves the flags alone)
+    put(0x0500, 0x0000, {0x04, 0xFF, 0x73, 0x03, 0x8D, 0x5F, 0x01, 0x75, 0x03, 0x8D, 0x5F, 0x01, 0xF4});
+    for (uint32_t stop_at : {0x5002u, 0x5004u, 0x5007u}) {
+        set(UC_X86_REG_CS, 0x0500);
+        set(UC_X86_REG_IP, 0);
+        set(UC_X86_REG_AX, 1);
+        set(UC_X86_REG_BX, 0);
+        at = stop_at;
+        OK(run_from_cs_ip());
+        uint64_t flags = 0;
+        OK(uc_reg_read(uc, UC_X86_REG_EFLAGS, &flags));
+        EXPECT_EQ(flags & 0x41, 0x41u) << stop_at;   // CF and ZF, read after the stop
+        set(UC_X86_REG_IP, stop_at - 0x5000);
+        OK(run_from_cs_ip());
+        EXPECT_EQ(reg(UC_X86_REG_BX), 2) << stop_at;   // both branches fell through
+        EXPECT_EQ(reg(UC_X86_REG_IP), 13) << stop_at;
+    }
+}
+
 // Quirk: a run limited by an instruction count leaves the linear address in
 // IP, not the offset; keldo-pc therefore never runs with a count.
 TEST_F(Unicorn, CountedRunLeavesLinearAddressInIp) {
