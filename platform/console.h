@@ -85,7 +85,9 @@ private:
     bool terminal_screen_ = false;         // and output to it
     bool out_of_keys_ = false;
     bool last_was_cr_ = false;
+    bool utf8_terminal_ = false;           // standard output is a terminal
     std::deque<uint16_t> pending_;
 };
 
 uint16_t key_for_ascii(uint8_t ch);   // scan code and character of a typed byte
+std::string cp437_to_utf8(uint8_t ch);   // a character of the PC's code page as UTF-8

@@ -23,7 +23,7 @@ def end(row):
 
 
 class TerminalTest(DriveTest):
-    programs = ("pc_keys", "pc_bios", "pc_fault")
+    programs = ("pc_keys", "pc_bios", "pc_fault", "pc_cp437")
 
     def run_at_terminal(self, args, typed, wait_for):
         master, slave = os.openpty()
@@ -87,6 +87,17 @@ class TerminalTest(DriveTest):
         status, out, err = self.run_at_terminal(["C:\\PC_BIOS.COM", "c"], [b""], [b"x"])
         self.assertEqual(status, 0, err)
         self.assertEqual(out, START + b"\x1b[H\x1b[2J\x1b[2;1Hx" + end(2))
+
+    def test_code_page_437_shows_as_utf8(self):
+        high = bytes(range(0x80, 0x100))
+        status, out, err = self.run_at_terminal(["C:\\PC_CP437.COM"], [b""], [b"\x1b[K"])
+        self.assertEqual(status, 0, err)
+        drawn = "\u2500" * 3   # the row the BIOS wrote, drawn again
+        self.assertEqual(out, START + high.decode("cp437").encode() + b"\r\n" +
+                         b"\x1b[3;1H" + drawn.encode() + b"\x1b[K\x1b[3;1H" + end(3))
+        # Not at a terminal: the bytes themselves.
+        r = self.run_dos("C:\\PC_CP437.COM")
+        self.assertEqual(r.out, high + b"\r\n")
 
     def test_ctrl_c_is_the_dos_ctrl_c(self):
         status, out, err = self.run_at_terminal(["C:\\PC_KEYS.COM"], [b"b", b"\x03"], [b"key 0062\r\n", b"^C\r\n"])
