@@ -123,18 +123,31 @@ Regs call(uint16_t ax) {
 char buf[1024];
 uint8_t record[318];
 
+// A call whose success says all.
+void answer(Regs& r) {
+    dos_call(r);
+    if (result(r)) newline();
+}
+
+// A call that answers with a text in buf.
+void text_answer(Regs& r) {
+    buf[0] = 0;
+    dos_call(r);
+    if (!result(r)) return;
+    out_text(buf);
+    newline();
+}
+
 void handle_call(uint16_t ax, uint16_t bx) {
     Regs r = call(ax);
     r.bx = bx;
-    dos_call(r);
-    if (result(r)) newline();
+    answer(r);
 }
 
 void path_call(uint16_t ax, const char* path) {
     Regs r = call(ax);
     r.dx = ptr(path);
-    dos_call(r);
-    if (result(r)) newline();
+    answer(r);
 }
 
 void cmd_open() {   // open PATH BX CX DX: 716Ch
@@ -216,8 +229,7 @@ void cmd_dup2() {   // dup2 H TARGET
     Regs r = call(0x4600);
     r.bx = uint16_t(num(1));
     r.cx = uint16_t(num(2));
-    dos_call(r);
-    if (result(r)) newline();
+    answer(r);
 }
 
 void cmd_info() {   // info H: 4400h
@@ -229,28 +241,38 @@ void cmd_info() {   // info H: 4400h
     newline();
 }
 
-void cmd_sft() {   // sft H: the system file table entry of a handle
+// The system file table entry of handle H (argument 1), found through the
+// handle's table and the chain of table blocks that 52h's list points to;
+// prints "err ..." and gives false when there is none.
+bool find_sft_entry(uint16_t& bs, uint16_t& e) {
     uint16_t psp = dos_current_psp();
     uint16_t jo = peek16(psp, 0x34), js = peek16(psp, 0x36);
     uint8_t index = peek8(js, uint16_t(jo + num(1)));
     if (index == 0xFF) {
         out("err closed\r\n");
-        return;
+        return false;
     }
     Regs r = call(0x5200);
     intcall(0x21, &r, &r);
-    uint16_t bo = peek16(r.es, uint16_t(r.bx + 4)), bs = peek16(r.es, uint16_t(r.bx + 6));
+    uint16_t bo = peek16(r.es, uint16_t(r.bx + 4));
+    bs = peek16(r.es, uint16_t(r.bx + 6));
     while (index >= peek16(bs, uint16_t(bo + 4))) {
         index = uint8_t(index - peek16(bs, uint16_t(bo + 4)));
         uint16_t no = peek16(bs, bo), ns = peek16(bs, uint16_t(bo + 2));
         if (no == 0xFFFF) {
             out("err chain\r\n");
-            return;
+            return false;
         }
         bo = no;
         bs = ns;
     }
-    uint16_t e = uint16_t(bo + 6 + index * 0x41);
+    e = uint16_t(bo + 6 + index * 0x41);
+    return true;
+}
+
+void cmd_sft() {   // sft H: the system file table entry of a handle
+    uint16_t bs, e;
+    if (!find_sft_entry(bs, e)) return;
     out("ok refs=");
     out_hex(peek16(bs, e), 4);
     out(" mode=");
@@ -270,18 +292,8 @@ void cmd_sft() {   // sft H: the system file table entry of a handle
 
 // The identity of a handle's file: start cluster, time and date words.
 void cmd_ident() {   // ident H
-    uint16_t psp = dos_current_psp();
-    uint8_t index = peek8(peek16(psp, 0x36), uint16_t(peek16(psp, 0x34) + num(1)));
-    Regs r = call(0x5200);
-    intcall(0x21, &r, &r);
-    uint16_t bo = peek16(r.es, uint16_t(r.bx + 4)), bs = peek16(r.es, uint16_t(r.bx + 6));
-    while (index >= peek16(bs, uint16_t(bo + 4))) {
-        index = uint8_t(index - peek16(bs, uint16_t(bo + 4)));
-        uint16_t no = peek16(bs, bo);
-        bs = peek16(bs, uint16_t(bo + 2));
-        bo = no;
-    }
-    uint16_t e = uint16_t(bo + 6 + index * 0x41);
+    uint16_t bs, e;
+    if (!find_sft_entry(bs, e)) return;
     out("ok");
     out_word(peek16(bs, uint16_t(e + 0x0B)));
     out_word(peek16(bs, uint16_t(e + 0x0D)));
@@ -305,35 +317,28 @@ void cmd_delw() {   // delw PATH CL CH: 7141h with wildcards
     r.si = 1;
     r.cl = uint8_t(num(2));
     r.ch = uint8_t(num(3));
-    dos_call(r);
-    if (result(r)) newline();
+    answer(r);
 }
 
 void cmd_ren(uint16_t ax) {   // ren OLD NEW
     Regs r = call(ax);
     r.dx = ptr(args[1]);
     r.di = ptr(args[2]);
-    dos_call(r);
-    if (result(r)) newline();
+    answer(r);
 }
 
 void cmd_del() {   // del PATH: 7141h, one name
     Regs r = call(0x7141);
     r.dx = ptr(args[1]);
     r.si = 0;
-    dos_call(r);
-    if (result(r)) newline();
+    answer(r);
 }
 
 void cmd_cwd(uint16_t ax) {   // cwd DL
     Regs r = call(ax);
     r.dl = uint8_t(num(1));
     r.si = ptr(buf);
-    buf[0] = 0;
-    dos_call(r);
-    if (!result(r)) return;
-    out_text(buf);
-    newline();
+    text_answer(r);
 }
 
 void cmd_full() {   // full CL PATH: 7160h
@@ -341,22 +346,14 @@ void cmd_full() {   // full CL PATH: 7160h
     r.cl = uint8_t(num(1));
     r.si = ptr(args[2]);
     r.di = ptr(buf);
-    buf[0] = 0;
-    dos_call(r);
-    if (!result(r)) return;
-    out_text(buf);
-    newline();
+    text_answer(r);
 }
 
 void cmd_true60() {   // true60 PATH
     Regs r = call(0x6000);
     r.si = ptr(args[1]);
     r.di = ptr(buf);
-    buf[0] = 0;
-    dos_call(r);
-    if (!result(r)) return;
-    out_text(buf);
-    newline();
+    text_answer(r);
 }
 
 uint32_t rd32(const uint8_t* p) { return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -384,15 +381,27 @@ void out_record(bool dos_times) {
     newline();
 }
 
-void cmd_find() {   // find PATTERN CL CH [SI]: every match, then the count
-    uint16_t si = argn > 4 ? uint16_t(num(4)) : 1;
-    Regs r = call(0x714E);
+// 714Eh or 714Fh into record, its stamps in the form SI asks for.
+Regs find_call(uint16_t ax, uint16_t si) {
+    Regs r = call(ax);
+    r.si = si;
+    r.di = ptr(record);
+    return r;
+}
+
+// 714Eh on PATTERN (argument 1) with the attributes CL CH (2 and 3).
+Regs find_first_call(uint16_t si) {
+    Regs r = find_call(0x714E, si);
     r.dx = ptr(args[1]);
     r.cl = uint8_t(num(2));
     r.ch = uint8_t(num(3));
-    r.si = si;
-    r.di = ptr(record);
     dos_call(r);
+    return r;
+}
+
+void cmd_find() {   // find PATTERN CL CH [SI]: every match, then the count
+    uint16_t si = argn > 4 ? uint16_t(num(4)) : 1;
+    Regs r = find_first_call(si);
     if (carry(r)) {
         result(r);
         return;
@@ -402,10 +411,8 @@ void cmd_find() {   // find PATTERN CL CH [SI]: every match, then the count
         ++count;
         out("  ");
         out_record(si != 0);
-        r = call(0x714F);
+        r = find_call(0x714F, si);
         r.bx = handle;
-        r.si = si;
-        r.di = ptr(record);
         dos_call(r);
         if (carry(r)) break;
     }
@@ -420,13 +427,7 @@ void cmd_find() {   // find PATTERN CL CH [SI]: every match, then the count
 }
 
 void cmd_ffirst() {   // ffirst PATTERN CL CH: leaves the search open
-    Regs r = call(0x714E);
-    r.dx = ptr(args[1]);
-    r.cl = uint8_t(num(2));
-    r.ch = uint8_t(num(3));
-    r.si = 1;
-    r.di = ptr(record);
-    dos_call(r);
+    Regs r = find_first_call(1);
     if (!result(r)) return;
     out_word(r.ax);
     out_text(reinterpret_cast<char*>(record + 0x2C));
@@ -434,10 +435,8 @@ void cmd_ffirst() {   // ffirst PATTERN CL CH: leaves the search open
 }
 
 void cmd_fnext() {   // fnext H
-    Regs r = call(0x714F);
+    Regs r = find_call(0x714F, 1);
     r.bx = uint16_t(num(1));
-    r.si = 1;
-    r.di = ptr(record);
     dos_call(r);
     if (!result(r)) return;
     out_text(reinterpret_cast<char*>(record + 0x2C));
@@ -447,11 +446,9 @@ void cmd_fnext() {   // fnext H
 void cmd_fmany() {   // fmany N PATTERN: N searches left open, then one more that must work
     uint16_t n = uint16_t(num(1));
     for (uint16_t i = 0; i < n; ++i) {
-        Regs r = call(0x714E);
+        Regs r = find_call(0x714E, 1);
         r.dx = ptr(args[2]);
         r.cl = 0x10;
-        r.si = 1;
-        r.di = ptr(record);
         dos_call(r);
         if (carry(r)) {
             out("err at ");
@@ -510,8 +507,7 @@ void cmd_setattr() {   // setattr PATH CX: 4301h
     Regs r = call(0x4301);
     r.dx = ptr(args[1]);
     r.cx = uint16_t(num(2));
-    dos_call(r);
-    if (result(r)) newline();
+    answer(r);
 }
 
 void cmd_xattr() {   // xattr PATH BL [CX DI]: 7143h
@@ -677,8 +673,7 @@ void cmd_exec() {
     Regs r = call(0x714B);
     r.dx = ptr(argn > 2 ? args[2] : program);
     r.bx = ptr(&block);
-    dos_call(r);
-    if (result(r)) newline();
+    answer(r);
 }
 
 void run_line(char* line) {
