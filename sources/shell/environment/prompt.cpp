@@ -2,6 +2,7 @@
 #include "environment.h"
 #include "dos.h"
 #include "farmem.h"
+#include "../core/dos_calls.h"
 #include "../core/shell.h"
 #include "../datetime/datetime.h"
 #include "../output/output.h"
@@ -23,32 +24,15 @@ struct prompt_output {
     }
 };
 
-uint8_t current_drive() {
-    Regs r;
-    initregs(r);
-    r.ah = 0x19;
-    dos_call(r);
-    return r.al;
-}
-
-// The current directory of a drive (1 = A), without its leading backslash.
-bool current_directory(uint8_t drive, char* out) {
-    Regs r;
-    initregs(r);
-    r.ax = 0x7147;
-    r.dl = drive;
-    r.si = uint16_t(uintptr_t(out));
-    return dos_call(r).ok;
-}
-
 void put_drive_and_directory(prompt_output& o) {
-    uint8_t drive = current_drive();
+    uint8_t drive = dos_current_drive();
     o.put(char('A' + drive));
     o.put(':');
     o.put('\\');
     char directory[261];   // a long path name and its NUL, and a spare NUL
     directory[sizeof directory - 1] = 0;
-    if (current_directory(uint8_t(drive + 1), directory)) o.put(directory);
+    // 7147h gives the directory without its leading backslash.
+    if (dos_current_directory(uint8_t(drive + 1), directory).ok) o.put(directory);
 }
 
 // The definition from the environment, cut to what prompt_text holds.
