@@ -74,7 +74,7 @@ void show_prompt() {
         case 'd': format_date_text(scratch); o.put(scratch); break;
         case 'p': put_drive_and_directory(o); break;
         case 'v': o.put(version_banner); break;
-        case 'n': o.put(char('A' + current_drive())); break;
+        case 'n': o.put(char('A' + dos_current_drive())); break;
         case '_': o.put("\r\n"); break;
         case 'h': if (o.used) --o.used; break;
         default: o.put(code); break;   // $$ included
