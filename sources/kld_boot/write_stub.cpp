@@ -52,17 +52,11 @@ bool drive_ioctl(uint8_t function, uint8_t drive, Regs& r) {
     return !carry(r);
 }
 
-void copy_bytes(void* dst, const void* src, uint16_t n) {
-    uint8_t* d = static_cast<uint8_t*>(dst);
-    const uint8_t* s = static_cast<const uint8_t*>(src);
-    while (n--) *d++ = *s++;
-}
-
 // Steps 7 to 9: the disk's geometry, our OEM name, a fresh serial number.
 void prepare_image() {
-    copy_bytes(reinterpret_cast<uint8_t*>(&KELDO_BOOTSECTOR) + GEOMETRY_OFFSET, _RWBUFFER + GEOMETRY_OFFSET,
+    __builtin_memcpy(reinterpret_cast<uint8_t*>(&KELDO_BOOTSECTOR) + GEOMETRY_OFFSET, _RWBUFFER + GEOMETRY_OFFSET,
                GEOMETRY_SIZE);
-    copy_bytes(KELDO_BOOTSECTOR.__BSOEMNAME, KELDO_OEMNAME, sizeof KELDO_OEMNAME);
+    __builtin_memcpy(KELDO_BOOTSECTOR.__BSOEMNAME, KELDO_OEMNAME, sizeof KELDO_OEMNAME);
     KELDO_BOOTSECTOR.__BSVOLUMEID = peek32(BDA_SEG, BDA_TICKS);
 }
 
