@@ -316,6 +316,9 @@ void Console::terminal_escape() {
 // for a typed key at a terminal (-1: until one comes).
 bool Console::fetch_key(int wait_ms) {
     for (;;) {
+        // After Ctrl-] (taken by an earlier look at the terminal) nothing
+        // more is read: a wait for a key would never end.
+        if (m_.stopped()) return false;
         int b = read_source_byte(wait_ms);
         if (b < 0) return false;
         if (raw_terminal_) {

@@ -76,6 +76,12 @@ class TerminalTest(DriveTest):
         self.assertEqual(out, START + b"key 0061\r\nkey 0000\r\nkey 0048\r\nkey 0008\r\n" + end(5))
         self.assertEqual(err, b"")
 
+    def test_leaving_typed_ahead(self):
+        # Ctrl-] already there when the program first asks for a key.
+        status, out, err = self.run_at_terminal(["C:\\PC_KEYS.COM"], [b"\x1d"], [b""])
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, START + end(1))
+
     def test_leaving_a_program_that_never_reads_the_keyboard(self):
         status, out, err = self.run_at_terminal(["C:\\PC_FAULT.COM", "loop"], [b"", b"x\x1d"],
                                                 [b"before the fault\r\n", b""])
