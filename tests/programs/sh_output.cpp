@@ -34,6 +34,16 @@ bool same(const char* a, const char* b) {
     return *a == *b;
 }
 
+// Points handle 1 at the open file of handle; exits with 5 when it cannot.
+void output_onto(uint16_t handle) {
+    Regs r;
+    initregs(r);
+    r.ah = 0x46;
+    r.bx = handle;
+    r.cx = 1;
+    if (!dos_call(r).ok) dos_exit(5);
+}
+
 // Points handle 1 at a new file PAGED.TXT; exits with 5 when it cannot.
 void output_to_file() {
     Regs r;
@@ -43,11 +53,7 @@ void output_to_file() {
     r.dx = uint16_t(uintptr_t("PAGED.TXT"));
     DosResult file = dos_call(r);
     if (!file.ok) dos_exit(5);
-    initregs(r);
-    r.ah = 0x46;
-    r.bx = file.value;
-    r.cx = 1;
-    if (!dos_call(r).ok) dos_exit(5);
+    output_onto(file.value);
 }
 
 // All lines in one text (so the pager has to split it), or one write each.
@@ -125,11 +131,7 @@ void empty_text() {
     r.bx = file.value;
     r.dx = 3;
     dos_call(r);
-    initregs(r);
-    r.ah = 0x46;
-    r.bx = file.value;
-    r.cx = 1;
-    if (!dos_call(r).ok) dos_exit(5);
+    output_onto(file.value);
     print_text("");
 }
 
