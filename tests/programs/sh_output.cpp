@@ -10,6 +10,7 @@
 //                                         middle of KEEP.TXT (a write of no
 //                                         bytes would cut the file there)
 #include "../../sources/shell/output/stdout.cpp"
+#include "../../sources/shell/core/text.cpp"
 #include "../../sources/shell/output/messages.cpp"
 #include "../../sources/shell/output/format.cpp"
 #include "../../sources/shell/datetime/country.cpp"

@@ -8,6 +8,7 @@
 #include "../../sources/shell/core/tokens.cpp"
 #include "../../sources/shell/files/validate.cpp"
 #include "../../sources/shell/output/stdout.cpp"
+#include "../../sources/shell/core/text.cpp"
 #include "../../sources/shell/output/messages.cpp"
 #include "../../sources/shell/output/format.cpp"
 #include "sh_util.h"

@@ -3,6 +3,7 @@
 #include "dos.h"
 #include "farmem.h"
 #include "../batch/batch.h"
+#include "../core/text.h"
 
 uint8_t paging_enabled = 0;
 uint16_t paged_line_count = 0;
@@ -39,8 +40,7 @@ bool write_stdout(const char* bytes, uint16_t count) {
 }
 
 bool print_text(const char* text) {
-    uint16_t n = 0;
-    while (text[n]) ++n;
+    uint16_t n = text_length(text);
     if (n == 0) return true;
     return write_stdout(text, n);
 }
