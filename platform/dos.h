@@ -181,8 +181,6 @@ public:
     // than MAX_EXEC_PATH characters fails with error 3.
     static constexpr size_t MAX_EXEC_PATH = 259;
     void exec_service(Cpu& c);
-    // As the long-name services call it: the path is read again from DS:DX.
-    void exec_service(Cpu& c, const std::string&) { exec_service(c); }
     // Ends the current program (type 0 normal, 1 Ctrl-C, 3 resident with
     // keep_paragraphs kept); c continues in the parent.
     void terminate(Cpu& c, uint8_t code, uint8_t type, int keep_paragraphs = -1);

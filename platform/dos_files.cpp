@@ -40,7 +40,7 @@ void long_name_services(FileServices& fs, Cpu& c) {
     case 0x41: return delete_7141(fs, c);
     case 0x43: return attributes_7143(fs, c);
     case 0x47: return current_directory_7147(fs, c);
-    case 0x4B: return fs.dos.exec_service(c, fs.dos.m.read_asciiz(RealAddr{c.ds, c.dx()}, MAX_PATH));
+    case 0x4B: return fs.dos.exec_service(c);
     case 0x4E: return find_first_714e(fs, c);
     case 0x4F: return find_next_714f(fs, c);
     case 0x56: return rename_file(fs, c, true);
