@@ -80,3 +80,20 @@ class DriveTest(unittest.TestCase):
     def run_dos(self, prog, *tail, keys=None, options=(), screen=False, timeout=60):
         args = ["--drive", "C=" + self.drive, *options, prog, *tail]
         return keldo(args, keys=keys, screen=screen, timeout=timeout)
+
+    def run_typed_lines(self, prog, cases, options=()):
+        """Types each case's line into prog, then an empty line that ends it;
+        the transcript must be each line's echo followed by exactly its
+        expected answer (with the answer's own line ends), and then the
+        empty line's echo."""
+        keys = "".join(line + "\r" for line, _ in cases) + "\r"
+        r = self.run_dos(prog, keys=keys, options=options)
+        self.assertEqual(r.status, 0, r.err)
+        text = r.text
+        for line, expected in cases:
+            head = line + "\r\n"
+            self.assertTrue(text.startswith(head), (line, text))
+            text = text[len(head):]
+            self.assertTrue(text.startswith(expected), (line, text))
+            text = text[len(expected):]
+        self.assertEqual(text, "\r\n")

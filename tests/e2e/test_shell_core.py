@@ -273,12 +273,7 @@ class TokenizerTest(DriveTest):
     programs = ("sh_tokens",)
 
     def run_ops(self, cases):
-        keys = "".join(line + "\r" for line, _ in cases) + "\r"
-        r = self.run_dos("C:\\SH_TOKENS.COM", keys=keys)
-        self.assertEqual(r.status, 0, r.err)
-        got = r.text.split("\r\n")
-        for i, (line, expected) in enumerate(cases):
-            self.assertEqual(got[2 * i + 1], expected, line)
+        self.run_typed_lines("C:\\SH_TOKENS.COM", [(line, expected + "\r\n") for line, expected in cases])
 
     def test_splitting(self):
         self.run_ops([

@@ -17,18 +17,8 @@ class SearchTest(DriveTest):
         os.makedirs(self.path("WORK", "EMPTY"))
 
     def run_ops(self, cases, options=()):
-        keys = "".join(line + "\r" for line, _ in cases) + "\r"
         opts = ("--cwd", "C:\\WORK", "--label", "C=MYDISK", "--drive", "A=" + self.path("WORK", "EMPTY"))
-        r = self.run_dos("C:\\SH_SEARCH.COM", keys=keys, options=opts + tuple(options))
-        self.assertEqual(r.status, 0, r.err)
-        text = r.text
-        for line, expected in cases:
-            head = line + "\r\n"
-            self.assertTrue(text.startswith(head), (line, text))
-            text = text[len(head):]
-            self.assertTrue(text.startswith(expected), (line, text))
-            text = text[len(expected):]
-        self.assertEqual(text, "\r\n")    # the empty line that ends the run
+        self.run_typed_lines("C:\\SH_SEARCH.COM", cases, opts + tuple(options))
 
     def test_searches_with_full_paths(self):
         self.run_ops([

@@ -48,13 +48,7 @@ class ValidationTest(DriveTest):
     programs = ("sh_validate",)
 
     def test_cases(self):
-        keys = "".join(line + "\r" for line, _ in CASES) + "\r"
-        r = self.run_dos("C:\\SH_VALIDATE.COM", keys=keys)
-        self.assertEqual(r.status, 0, r.err)
-        got = r.text.split("\r\n")
-        for i, (line, expected) in enumerate(CASES):
-            self.assertEqual(got[2 * i], line)
-            self.assertEqual(got[2 * i + 1], expected, line)
+        self.run_typed_lines("C:\\SH_VALIDATE.COM", [(line, expected + "\r\n") for line, expected in CASES])
 
 
 if __name__ == "__main__":
