@@ -158,6 +158,13 @@ bool to_short_form(const std::string& component, bool allow_wildcards, std::stri
     return true;
 }
 
+std::string new_entry_name(const std::string& component, bool short_form) {
+    std::string name;
+    if (short_form) return to_short_form(component, false, name) ? name : "";
+    name = trim_long_name(component);
+    return valid_long_name(name) && name.find_first_not_of('.') != std::string::npos ? name : "";
+}
+
 std::vector<std::string> make_short_names(const std::vector<std::string>& names,
                                           const std::map<std::string, std::string>& previous) {
     std::vector<std::string> shorts(names.size());

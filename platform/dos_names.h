@@ -28,6 +28,10 @@ bool fits_short(const std::string& name);
 // upper case, the name cut to 8 and the extension to 3 characters.
 // Wildcards are kept when allow_wildcards. False when nothing valid is left.
 bool to_short_form(const std::string& component, bool allow_wildcards, std::string& out);
+// The name a new entry gets from the last component of a path: its 8.3
+// form for the old services, otherwise its trimmed long name; empty when
+// the component cannot name a file.
+std::string new_entry_name(const std::string& component, bool short_form);
 
 // Short names for the entries of one folder, given in listing order. An
 // entry keeps the short name it had before (previous, by host name) unless

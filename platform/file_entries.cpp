@@ -11,14 +11,6 @@
 
 namespace {
 
-// The name a new entry gets from the last component; empty when none.
-std::string new_name(const std::string& component, bool short_form) {
-    std::string name;
-    if (short_form) return dosname::to_short_form(component, false, name) ? name : "";
-    name = dosname::trim_long_name(component);
-    return dosname::valid_long_name(name) && name.find_first_not_of('.') != std::string::npos ? name : "";
-}
-
 bool fits_path(const Drives::Target& t, const std::string& name) {
     std::vector<std::string> parts = t.dir_names;
     parts.push_back(name);
@@ -69,7 +61,7 @@ void make_directory(FileServices& fs, Cpu& c, bool long_names) {
     Drives::Target t;
     if (uint16_t e = locate_at(fs, RealAddr{c.ds, c.dx()}, t, !long_names)) return c.fail(e);
     if (t.is_root || !t.device.empty() || t.found) return c.fail(err::ACCESS_DENIED);
-    std::string name = new_name(t.name, !long_names);
+    std::string name = dosname::new_entry_name(t.name, !long_names);
     if (name.empty() || !fits_path(t, name)) return c.fail(err::PATH_NOT_FOUND);
     HostNode dir, made;
     if (!folder_of(fs, t, dir)) return c.fail(err::PATH_NOT_FOUND);
@@ -175,7 +167,7 @@ void rename_file(FileServices& fs, Cpu& c, bool long_names) {
     if (uint16_t e = locate_at(fs, RealAddr{c.es, c.di()}, b, short_form)) return c.fail(e);
     if (a.drive != b.drive) return c.fail(err::NOT_SAME_DEVICE);
     if (!b.device.empty() || b.is_root) return c.fail(err::ACCESS_DENIED);
-    std::string name = new_name(b.name, short_form);
+    std::string name = dosname::new_entry_name(b.name, short_form);
     if (name.empty() || !fits_path(b, name)) return c.fail(err::PATH_NOT_FOUND);
     if (b.found) {
         bool same = b.dir == a.dir && b.entry.host == a.entry.host;

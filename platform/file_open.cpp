@@ -71,15 +71,6 @@ uint16_t install(FileServices& fs, std::shared_ptr<FileObject> f, uint8_t mode, 
     return 0;
 }
 
-// The name a new entry gets from the last component, or empty when the
-// component cannot name a file.
-std::string new_name(const std::string& component, bool short_form) {
-    std::string name;
-    if (short_form) return dosname::to_short_form(component, false, name) ? name : "";
-    name = dosname::trim_long_name(component);
-    return dosname::valid_long_name(name) && name.find_first_not_of('.') != std::string::npos ? name : "";
-}
-
 uint16_t open_existing(FileServices& fs, const Drives::Target& t, const OpenRequest& rq, int& fd,
                        std::shared_ptr<FileNode>& node, uint16_t& action) {
     if (!rq.open_existing && !rq.truncate_existing) return err::FILE_EXISTS;
@@ -122,7 +113,7 @@ uint16_t open_existing(FileServices& fs, const Drives::Target& t, const OpenRequ
 uint16_t create_missing(FileServices& fs, Drives::Target& t, const OpenRequest& rq, int& fd,
                         std::shared_ptr<FileNode>& node) {
     if (!rq.create_missing) return err::FILE_NOT_FOUND;
-    std::string name = new_name(t.name, rq.short_form);
+    std::string name = dosname::new_entry_name(t.name, rq.short_form);
     if (name.empty()) return err::PATH_NOT_FOUND;
     std::vector<std::string> parts = t.dir_names;
     parts.push_back(name);
