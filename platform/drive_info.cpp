@@ -30,13 +30,16 @@ Space space_of(const Drives::Drive& d) {
 
 uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(v); }
 
-// The drive a path names ("C:\", "C:..."), or the current drive.
-int drive_named(FileServices& fs, const std::string& path) {
-    if (path.size() >= 2 && path[1] == ':') {
-        int d = (path[0] | 0x20) - 'a';
-        return d >= 0 && d < 26 ? d : -1;
-    }
-    return fs.drives.current;
+// The folder drive the path at a names ("C:\", "C:..."), or the current
+// drive; 0, or the error to answer with.
+uint16_t folder_drive_at(FileServices& fs, RealAddr a, int& d) {
+    std::string path;
+    uint16_t e;
+    if (!fs.path_at(a, path, e)) return e;
+    d = fs.drives.current;
+    if (path.size() >= 2 && path[1] == ':') d = (path[0] | 0x20) - 'a';
+    if (d < 0 || d >= 26 || !fs.drives.is_folder(d)) return err::INVALID_DRIVE;
+    return 0;
 }
 
 int ioctl_drive_number(FileServices& fs, const Cpu& c) { return c.bl() == 0 ? fs.drives.current : c.bl() - 1; }
@@ -59,11 +62,8 @@ void free_space_36(FileServices& fs, Cpu& c) {
 // 7303h: DS:DX a drive's root ("C:\"), ES:DI the 44-byte record, CX its size.
 void free_space_7303(FileServices& fs, Cpu& c) {
     if (c.cx() < 0x2C) return c.fail(ERR_BAD_LENGTH);
-    std::string path;
-    uint16_t e;
-    if (!fs.path_at(RealAddr{c.ds, c.dx()}, path, e)) return c.fail(e);
-    int d = drive_named(fs, path);
-    if (d < 0 || !fs.drives.is_folder(d)) return c.fail(err::INVALID_DRIVE);
+    int d;
+    if (uint16_t e = folder_drive_at(fs, RealAddr{c.ds, c.dx()}, d)) return c.fail(e);
     Space s = space_of(fs.drives.drive(d));
     const uint32_t spc = 8;
     uint32_t free_sectors = clamp32(s.free / SECTOR), total_sectors = clamp32(s.total / SECTOR);
@@ -85,11 +85,8 @@ void free_space_7303(FileServices& fs, Cpu& c) {
 
 // 71A0h: DS:DX root name, ES:DI buffer of CX bytes for the file system's name.
 void volume_info_71a0(FileServices& fs, Cpu& c) {
-    std::string path;
-    uint16_t e;
-    if (!fs.path_at(RealAddr{c.ds, c.dx()}, path, e)) return c.fail(e);
-    int d = drive_named(fs, path);
-    if (d < 0 || !fs.drives.is_folder(d)) return c.fail(err::INVALID_DRIVE);
+    int d;
+    if (uint16_t e = folder_drive_at(fs, RealAddr{c.ds, c.dx()}, d)) return c.fail(e);
     const std::string name = "FAT";
     if (c.cx() > name.size()) fs.dos.m.write_asciiz(RealAddr{c.es, c.di()}, name);
     c.set_bx(0x4002);   // long names, letter case kept
