@@ -20,7 +20,7 @@ DosResult dos_write(uint16_t handle, const void* buf, uint16_t count) {
     r.ah = 0x40;
     r.bx = handle;
     r.cx = count;
-    r.dx = uint16_t(reinterpret_cast<uintptr_t>(buf));
+    r.dx = offset_of(buf);
     return dos_call(r);
 }
 
@@ -30,7 +30,7 @@ DosResult dos_read(uint16_t handle, void* buf, uint16_t count) {
     r.ah = 0x3f;
     r.bx = handle;
     r.cx = count;
-    r.dx = uint16_t(reinterpret_cast<uintptr_t>(buf));
+    r.dx = offset_of(buf);
     return dos_call(r);
 }
 
@@ -54,7 +54,7 @@ void dos_print_dollar(const char* text) {
     Regs r;
     initregs(r);
     r.ah = 0x09;
-    r.dx = uint16_t(reinterpret_cast<uintptr_t>(text));
+    r.dx = offset_of(text);
     intcall(0x21, &r, nullptr);
 }
 

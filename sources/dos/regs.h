@@ -28,6 +28,11 @@ static_assert(offsetof(Regs, al) == 28 && offsetof(Regs, ah) == 29, "regs layout
 static_assert(offsetof(Regs, gs) == 32 && offsetof(Regs, ds) == 38, "regs layout");
 static_assert(offsetof(Regs, eflags) == 40 && sizeof(Regs) == 44, "regs layout");
 
+// The offset of an object or routine in the program's one segment: what a
+// register or a far pointer's offset word takes for it.
+inline uint16_t offset_of(const void* p) { return uint16_t(reinterpret_cast<uintptr_t>(p)); }
+inline uint16_t offset_of(void (*code)()) { return uint16_t(reinterpret_cast<uintptr_t>(code)); }
+
 constexpr uint32_t FLAG_CARRY = 0x0001;
 constexpr uint32_t FLAG_ZERO = 0x0040;
 

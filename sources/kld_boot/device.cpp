@@ -32,11 +32,11 @@ bool sector_zero(uint8_t drive, uint8_t command, void* transfer) {
     _REQBLOCK.unit = drive;
     _REQBLOCK.command = command;
     _REQBLOCK.media = peek8(dpb_seg, uint16_t(dpb_off + dpb::MEDIA));
-    _REQBLOCK.transfer_offset = uint16_t(reinterpret_cast<uintptr_t>(transfer));
+    _REQBLOCK.transfer_offset = offset_of(transfer);
     _REQBLOCK.transfer_segment = own_segment();
     _REQBLOCK.count = 1;
     _REQBLOCK.start = 0;
-    _REQBLOCK.volume_offset = uint16_t(reinterpret_cast<uintptr_t>(_RWVOLBUFFER));
+    _REQBLOCK.volume_offset = offset_of(_RWVOLBUFFER);
     _REQBLOCK.volume_segment = own_segment();
     _REQBLOCK.start32 = 0;
 

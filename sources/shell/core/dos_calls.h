@@ -3,9 +3,6 @@
 #include <stdint.h>
 #include "dos.h"
 
-inline uint16_t offset_of(const void* p) { return uint16_t(reinterpret_cast<uintptr_t>(p)); }
-inline uint16_t offset_of(void (*code)()) { return uint16_t(reinterpret_cast<uintptr_t>(code)); }
-
 char dos_switch_char();                                 // 3700h; '/' when DOS does not say
 void dos_select_drive(uint8_t drive);                   // 0Eh, 0 = A
 uint8_t dos_current_drive();                            // 19h, 0 = A

@@ -1,5 +1,6 @@
 // The command-line tokenizer and the operations on a line's token list.
 #include "tokens.h"
+#include "regs.h"
 
 // The switch character (refreshed from DOS before every line), the twelve
 // token separators, then the punctuation ECHO accepts glued to its name.
@@ -10,7 +11,6 @@ namespace {
 
 constexpr token_entry EMPTY_ENTRY = {0, 0};
 
-inline uint16_t offset_of(const char* p) { return uint16_t(reinterpret_cast<uintptr_t>(p)); }
 inline bool is_area_end(const token_entry& t) { return t.text == TOKEN_AREA_END && t.length == TOKEN_AREA_END; }
 
 // The first entry of the closing pair at or after the position.

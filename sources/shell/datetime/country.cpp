@@ -37,7 +37,7 @@ country_layout get_country_layout() {
     Regs r;
     initregs(r);
     r.ax = 0x3800;
-    r.dx = uint16_t(uintptr_t(info));
+    r.dx = offset_of(info);
     DosResult res = dos_call(r);
     const layout_entry* found = &country_layouts[0];
     if (res.ok) {
