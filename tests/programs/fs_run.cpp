@@ -83,8 +83,6 @@ uint32_t num(int i) {
     return v;
 }
 
-uint16_t ptr(const void* p) { return uint16_t(reinterpret_cast<uintptr_t>(p)); }
-
 bool same(const char* a, const char* b) {
     while (*a && *a == *b) ++a, ++b;
     return *a == *b;
@@ -146,13 +144,13 @@ void handle_call(uint16_t ax, uint16_t bx) {
 
 void path_call(uint16_t ax, const char* path) {
     Regs r = call(ax);
-    r.dx = ptr(path);
+    r.dx = offset_of(path);
     answer(r);
 }
 
 void cmd_open() {   // open PATH BX CX DX: 716Ch
     Regs r = call(0x716C);
-    r.si = ptr(args[1]);
+    r.si = offset_of(args[1]);
     r.bx = uint16_t(num(2));
     r.cx = uint16_t(num(3));
     r.dx = uint16_t(num(4));
@@ -174,7 +172,7 @@ void cmd_read() {   // read H N
     Regs r = call(0x3F00);
     r.bx = uint16_t(num(1));
     r.cx = uint16_t(num(2));
-    r.dx = ptr(buf);
+    r.dx = offset_of(buf);
     if (r.cx > sizeof buf) r.cx = sizeof buf;
     dos_call(r);
     if (!result(r)) return;
@@ -187,7 +185,7 @@ void cmd_write() {   // write H TEXT
     Regs r = call(0x4000);
     r.bx = uint16_t(num(1));
     r.cx = argn > 2 ? length(args[2]) : 0;
-    r.dx = ptr(argn > 2 ? args[2] : buf);
+    r.dx = offset_of(argn > 2 ? args[2] : buf);
     cmd_handle_result(r);
 }
 
@@ -198,7 +196,7 @@ void cmd_fill() {   // fill H N: N bytes of a-z
         Regs r = call(0x4000);
         r.bx = uint16_t(num(1));
         r.cx = uint16_t(n - total > sizeof buf ? sizeof buf : n - total);
-        r.dx = ptr(buf);
+        r.dx = offset_of(buf);
         dos_call(r);
         if (carry(r) || r.ax == 0) {
             result(r);
@@ -313,7 +311,7 @@ void cmd_ioctl() {   // ioctl AL BX
 
 void cmd_delw() {   // delw PATH CL CH: 7141h with wildcards
     Regs r = call(0x7141);
-    r.dx = ptr(args[1]);
+    r.dx = offset_of(args[1]);
     r.si = 1;
     r.cl = uint8_t(num(2));
     r.ch = uint8_t(num(3));
@@ -322,14 +320,14 @@ void cmd_delw() {   // delw PATH CL CH: 7141h with wildcards
 
 void cmd_ren(uint16_t ax) {   // ren OLD NEW
     Regs r = call(ax);
-    r.dx = ptr(args[1]);
-    r.di = ptr(args[2]);
+    r.dx = offset_of(args[1]);
+    r.di = offset_of(args[2]);
     answer(r);
 }
 
 void cmd_del() {   // del PATH: 7141h, one name
     Regs r = call(0x7141);
-    r.dx = ptr(args[1]);
+    r.dx = offset_of(args[1]);
     r.si = 0;
     answer(r);
 }
@@ -337,22 +335,22 @@ void cmd_del() {   // del PATH: 7141h, one name
 void cmd_cwd(uint16_t ax) {   // cwd DL
     Regs r = call(ax);
     r.dl = uint8_t(num(1));
-    r.si = ptr(buf);
+    r.si = offset_of(buf);
     text_answer(r);
 }
 
 void cmd_full() {   // full CL PATH: 7160h
     Regs r = call(0x7160);
     r.cl = uint8_t(num(1));
-    r.si = ptr(args[2]);
-    r.di = ptr(buf);
+    r.si = offset_of(args[2]);
+    r.di = offset_of(buf);
     text_answer(r);
 }
 
 void cmd_true60() {   // true60 PATH
     Regs r = call(0x6000);
-    r.si = ptr(args[1]);
-    r.di = ptr(buf);
+    r.si = offset_of(args[1]);
+    r.di = offset_of(buf);
     text_answer(r);
 }
 
@@ -385,14 +383,14 @@ void out_record(bool dos_times) {
 Regs find_call(uint16_t ax, uint16_t si) {
     Regs r = call(ax);
     r.si = si;
-    r.di = ptr(record);
+    r.di = offset_of(record);
     return r;
 }
 
 // 714Eh on PATTERN (argument 1) with the attributes CL CH (2 and 3).
 Regs find_first_call(uint16_t si) {
     Regs r = find_call(0x714E, si);
-    r.dx = ptr(args[1]);
+    r.dx = offset_of(args[1]);
     r.cl = uint8_t(num(2));
     r.ch = uint8_t(num(3));
     dos_call(r);
@@ -447,7 +445,7 @@ void cmd_fmany() {   // fmany N PATTERN: N searches left open, then one more tha
     uint16_t n = uint16_t(num(1));
     for (uint16_t i = 0; i < n; ++i) {
         Regs r = find_call(0x714E, 1);
-        r.dx = ptr(args[2]);
+        r.dx = offset_of(args[2]);
         r.cl = 0x10;
         dos_call(r);
         if (carry(r)) {
@@ -463,10 +461,10 @@ void cmd_fmany() {   // fmany N PATTERN: N searches left open, then one more tha
 void cmd_find4e() {   // find4e PATTERN CX: 4Eh and 4Fh through the disk transfer area
     uint8_t* dta = record;
     Regs r = call(0x1A00);
-    r.dx = ptr(dta);
+    r.dx = offset_of(dta);
     dos_call(r);
     r = call(0x4E00);
-    r.dx = ptr(args[1]);
+    r.dx = offset_of(args[1]);
     r.cx = uint16_t(num(2));
     dos_call(r);
     if (carry(r)) {
@@ -496,7 +494,7 @@ void cmd_find4e() {   // find4e PATTERN CX: 4Eh and 4Fh through the disk transfe
 
 void cmd_attr() {   // attr PATH: 4300h
     Regs r = call(0x4300);
-    r.dx = ptr(args[1]);
+    r.dx = offset_of(args[1]);
     dos_call(r);
     if (!result(r)) return;
     out_word(r.cx);
@@ -505,14 +503,14 @@ void cmd_attr() {   // attr PATH: 4300h
 
 void cmd_setattr() {   // setattr PATH CX: 4301h
     Regs r = call(0x4301);
-    r.dx = ptr(args[1]);
+    r.dx = offset_of(args[1]);
     r.cx = uint16_t(num(2));
     answer(r);
 }
 
 void cmd_xattr() {   // xattr PATH BL [CX DI]: 7143h
     Regs r = call(0x7143);
-    r.dx = ptr(args[1]);
+    r.dx = offset_of(args[1]);
     r.bl = uint8_t(num(2));
     if (argn > 3) r.cx = uint16_t(num(3));
     if (argn > 4) r.di = uint16_t(num(4));
@@ -538,8 +536,8 @@ void cmd_ftime() {   // ftime H AL [CX DX]: 57xxh
 
 void cmd_free() {   // free PATH: 7303h
     Regs r = call(0x7303);
-    r.dx = ptr(args[1]);
-    r.di = ptr(record);
+    r.dx = offset_of(args[1]);
+    r.di = offset_of(record);
     r.cx = 0x2C;
     dos_call(r);
     if (!result(r)) return;
@@ -564,8 +562,8 @@ void cmd_regs(uint16_t ax, uint16_t dx) {   // a call answering in AX BX CX DX
 
 void cmd_volinfo() {   // volinfo PATH: 71A0h
     Regs r = call(0x71A0);
-    r.dx = ptr(args[1]);
-    r.di = ptr(buf);
+    r.dx = offset_of(args[1]);
+    r.di = offset_of(buf);
     r.cx = 32;
     buf[0] = 0;
     dos_call(r);
@@ -582,7 +580,7 @@ void cmd_temp() {   // temp PATH CX: 5Ah
     for (uint16_t i = 0; i <= n; ++i) buf[i] = args[1][i];
     for (uint16_t i = n + 1; i < n + 14; ++i) buf[i] = 0;
     Regs r = call(0x5A00);
-    r.dx = ptr(buf);
+    r.dx = offset_of(buf);
     r.cx = uint16_t(num(2));
     dos_call(r);
     if (!result(r)) return;
@@ -599,7 +597,7 @@ void cmd_loop(bool create) {
         char name[16] = "C:\\L";
         for (int k = 0; k < 6; ++k) name[4 + k] = char('A' + (i >> (k * 4) & 15));
         Regs r = call(0x716C);
-        r.si = ptr(create ? name : args[2]);
+        r.si = offset_of(create ? name : args[2]);
         r.bx = create ? 2 : 0;
         r.dx = create ? 0x12 : 0x01;
         dos_call(r);
@@ -615,7 +613,7 @@ void cmd_loop(bool create) {
             r = call(0x4000);
             r.bx = h;
             r.cx = 4;
-            r.dx = ptr(name);
+            r.dx = offset_of(name);
             dos_call(r);
         }
         r = call(0x3E00);
@@ -623,7 +621,7 @@ void cmd_loop(bool create) {
         dos_call(r);
         if (create) {
             r = call(0x7141);
-            r.dx = ptr(name);
+            r.dx = offset_of(name);
             dos_call(r);
             if (carry(r)) {
                 out("err delete ");
@@ -668,11 +666,11 @@ void cmd_exec() {
     tail[2 + n] = '\r';
     uint16_t seg = own_segment();
     static ExecBlock block;
-    block = ExecBlock{0, ptr(tail), seg, ptr(fcb), seg, ptr(fcb), seg};
+    block = ExecBlock{0, offset_of(tail), seg, offset_of(fcb), seg, offset_of(fcb), seg};
     static const char program[] = "D:\\RUN.COM";
     Regs r = call(0x714B);
-    r.dx = ptr(argn > 2 ? args[2] : program);
-    r.bx = ptr(&block);
+    r.dx = offset_of(argn > 2 ? args[2] : program);
+    r.bx = offset_of(&block);
     answer(r);
 }
 
@@ -691,7 +689,7 @@ void run_line(char* line) {
         cmd_open();
     } else if (same(w, "open3d") || same(w, "creat") || same(w, "creatnew")) {
         r = call(same(w, "open3d") ? uint16_t(0x3D00 | num(2)) : same(w, "creat") ? 0x3C00 : 0x5B00);
-        r.dx = ptr(args[1]);
+        r.dx = offset_of(args[1]);
         if (!same(w, "open3d")) r.cx = uint16_t(num(2));
         cmd_handle_result(r);
     } else if (same(w, "temp")) {
@@ -806,7 +804,7 @@ extern "C" void dos_main() {
     char* n = name;
     while (*n == ' ') ++n;
     Regs r = call(0x716C);
-    r.si = ptr(n);
+    r.si = offset_of(n);
     r.bx = 0;
     r.dx = 1;
     dos_call(r);

@@ -54,7 +54,7 @@ extern "C" void dos_main() {
     in.ebx = 0x33334444;
     in.ecx = 0x55556666;
     in.edx = 0x77778888;
-    in.esi = uint16_t(uintptr_t(line));   // DS:SI: the counted line
+    in.esi = offset_of(line);   // DS:SI: the counted line
     in.edi = 0x9999AAAA;
     in.ebp = 0x0000BBBB;
     in.eflags = 0;

@@ -51,7 +51,7 @@ void output_to_file() {
     initregs(r);
     r.ah = 0x3C;
     r.cx = 0;
-    r.dx = uint16_t(uintptr_t("PAGED.TXT"));
+    r.dx = offset_of("PAGED.TXT");
     DosResult file = dos_call(r);
     if (!file.ok) dos_exit(5);
     output_onto(file.value);
@@ -124,7 +124,7 @@ void empty_text() {
     Regs r;
     initregs(r);
     r.ax = 0x3D02;
-    r.dx = uint16_t(uintptr_t("KEEP.TXT"));
+    r.dx = offset_of("KEEP.TXT");
     DosResult file = dos_call(r);
     if (!file.ok) dos_exit(5);
     initregs(r);

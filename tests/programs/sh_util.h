@@ -42,7 +42,7 @@ inline uint8_t read_typed_line(uint8_t* input) {
     Regs r;
     initregs(r);
     r.ah = 0x0a;
-    r.dx = uint16_t(uintptr_t(input));
+    r.dx = offset_of(input);
     intcall(0x21, &r, nullptr);
     return input[1];
 }
