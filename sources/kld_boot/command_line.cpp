@@ -2,9 +2,11 @@
 // next character as a switch, and the first other character is the drive.
 #include "command_line.h"
 #include "farmem.h"
+#include "psp.h"
 
 namespace {
-constexpr uint16_t TAIL = 0x81, TAIL_END = 0x100;   // the tail ends at its CR, or here
+// The tail ends at its CR, or at the prefix's end.
+constexpr uint16_t TAIL = offsetof(ProgramPrefix, tail), TAIL_END = sizeof(ProgramPrefix);
 }
 
 CommandLine read_command_line() {

@@ -5,6 +5,7 @@
 #include "dos_calls.h"
 #include "entries.h"
 #include "farmem.h"
+#include "psp.h"
 #include "output/output.h"
 #include "redirect.h"
 #include "shell.h"
@@ -65,7 +66,7 @@ extern "C" void backdoor_line(uint16_t segment, uint16_t offset) {
 }
 
 void exit_command(token_entry*, int16_t, char*) {
-    if (peek16(dos_current_psp(), 0x16) == 0) return;   // the primary shell stays
+    if (peek16(dos_current_psp(), offsetof(ProgramPrefix, parent)) == 0) return;   // the primary shell stays
     // EXIT in a pipeline: the handles go back and the pipe files are deleted
     // as after a Ctrl-C, since no command of the line follows.
     abandon_redirections();

@@ -2,12 +2,14 @@
 #include "redirect.h"
 #include "dos_calls.h"
 #include "farmem.h"
+#include "psp.h"
 #include "output/output.h"
 #include "text.h"
 
 namespace {
 
-constexpr uint16_t PSP_JFT_SIZE = 0x32, PSP_JFT_POINTER = 0x34;
+constexpr uint16_t PSP_JFT_SIZE = offsetof(ProgramPrefix, handle_count);
+constexpr uint16_t PSP_JFT_POINTER = offsetof(ProgramPrefix, handle_table);
 // 716Ch modes and actions.
 constexpr uint16_t READ_ONLY = 0x0000, WRITE_ONLY = 0x0001;
 constexpr uint16_t OPEN_EXISTING = 0x01, TRUNCATE_OR_CREATE = 0x12, OPEN_OR_CREATE = 0x11;

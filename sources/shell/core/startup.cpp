@@ -4,6 +4,7 @@
 #include "entries.h"
 #include "environment/environment.h"
 #include "farmem.h"
+#include "psp.h"
 #include "output/output.h"
 #include "shell.h"
 #include "text.h"
@@ -20,7 +21,8 @@ extern "C" char __program_paragraphs[];
 namespace {
 
 constexpr uint16_t LINE_BUFFER_SIZE = 132;
-constexpr uint16_t PSP_ENVIRONMENT = 0x2C, PSP_TAIL = 0x80;
+constexpr uint16_t PSP_ENVIRONMENT = offsetof(ProgramPrefix, environment);
+constexpr uint16_t PSP_TAIL = offsetof(ProgramPrefix, tail_length);
 
 uint8_t disk_transfer_area[128];
 
