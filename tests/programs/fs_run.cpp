@@ -4,6 +4,7 @@
 // separated ("..." for an argument with blanks); numbers are hex.
 #include "dos.h"
 #include "farmem.h"
+#include "psp.h"
 
 namespace {
 
@@ -244,7 +245,8 @@ void cmd_info() {   // info H: 4400h
 // prints "err ..." and gives false when there is none.
 bool find_sft_entry(uint16_t& bs, uint16_t& e) {
     uint16_t psp = dos_current_psp();
-    uint16_t jo = peek16(psp, 0x34), js = peek16(psp, 0x36);
+    uint32_t jft = peek32(psp, offsetof(ProgramPrefix, handle_table));
+    uint16_t jo = uint16_t(jft), js = uint16_t(jft >> 16);
     uint8_t index = peek8(js, uint16_t(jo + num(1)));
     if (index == 0xFF) {
         out("err closed\r\n");

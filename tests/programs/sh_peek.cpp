@@ -13,7 +13,7 @@ extern "C" void dos_main() {
         if (c >= '0' && c <= '9') offset = uint16_t(offset * 16 + (c - '0'));
         else if (c >= 'A' && c <= 'F') offset = uint16_t(offset * 16 + (c - 'A' + 10));
     }
-    out_number(peek16(peek16(own_segment(), 0x16), offset));
+    out_number(peek16(peek16(own_segment(), offsetof(ProgramPrefix, parent)), offset));
     out("\r\n");
     dos_exit(0);
 }

@@ -15,17 +15,17 @@ void out_fcb(const char* name, const uint8_t* f) {
 }  // namespace
 
 extern "C" void dos_main() {
-    static uint8_t psp[0x100];
-    far_read(psp, own_segment(), 0, sizeof psp);
-    uint8_t n = psp[0x80];
+    static ProgramPrefix psp;
+    far_read(&psp, own_segment(), 0, sizeof psp);
+    uint8_t n = psp.tail_length < sizeof psp.tail ? psp.tail_length : uint8_t(sizeof psp.tail);
     out("tail ");
-    out_number(n);
+    out_number(psp.tail_length);
     out(" [");
-    out(reinterpret_cast<const char*>(psp + 0x81), n);
-    out(psp[0x81 + n] == '\r' ? "] cr\r\n" : "] no cr\r\n");
-    out_fcb("fcb1 ", psp + 0x5C);
-    out_fcb("fcb2 ", psp + 0x6C);
-    uint32_t jft = peek32(own_segment(), 0x34);
+    out(psp.tail, n);
+    out(n < sizeof psp.tail && psp.tail[n] == '\r' ? "] cr\r\n" : "] no cr\r\n");
+    out_fcb("fcb1 ", psp.fcb1);
+    out_fcb("fcb2 ", psp.fcb2);
+    uint32_t jft = psp.handle_table;
     uint16_t open = 0;
     for (uint16_t h = 0; h < 20; ++h)
         if (peek8(uint16_t(jft >> 16), uint16_t(jft + h)) != 0xFF) ++open;

@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include "dos.h"
 #include "farmem.h"
+#include "psp.h"
 
 inline void out(const char* s, uint16_t n) { dos_write(1, s, n); }
 
@@ -28,8 +29,9 @@ inline void out_number(int32_t v) {
 
 // The command tail, NUL-terminated into tail (128 bytes); gives its count.
 inline uint8_t command_tail(char* tail) {
-    uint8_t n = peek8(own_segment(), 0x80);
-    far_read(tail, own_segment(), 0x81, n);
+    uint8_t n = peek8(own_segment(), offsetof(ProgramPrefix, tail_length));
+    if (n > sizeof ProgramPrefix::tail) n = sizeof ProgramPrefix::tail;
+    far_read(tail, own_segment(), offsetof(ProgramPrefix, tail), n);
     tail[n] = 0;
     return n;
 }
