@@ -60,8 +60,8 @@ struct path_spec {
     uint16_t name;          // the file-name part
     uint16_t ext;           // just after its first dot; 0 without one
 };
-static_assert(sizeof(path_spec) == 20, "path spec layout");
-bool parse_path_spec(const char* text, uint16_t length, path_spec& spec);
+static_assert(sizeof(path_spec) == 20, "path_spec layout");
+bool parse_path_spec(const char* text, uint16_t length, path_spec& parsed);
 
 enum class label_kind { label, none, invalid_drive };
 struct volume_label {
