@@ -236,9 +236,12 @@ void Dos::install() {
     register_disk_services(*this);
     m.set_service(0x21, [this](Cpu& c) {
         entry = c;
-        // With BREAK ON every call checks for Ctrl-C; the character
-        // services up to 0Ch follow their own rules.
-        if (break_check && c.ah() > 0x0C && check_ctrl_c(c)) return;
+        // With BREAK ON every call checks for Ctrl-C, but for the few that
+        // DOS serves without switching to its own stack (33h, 50h, 51h, 62h,
+        // 64h); the character services up to 0Ch follow their own rules.
+        uint8_t ah = c.ah();
+        bool unchecked = ah <= 0x0C || ah == 0x33 || ah == 0x50 || ah == 0x51 || ah == 0x62 || ah == 0x64;
+        if (break_check && !unchecked && check_ctrl_c(c)) return;
         if (int21[c.ah()]) {
             int21[c.ah()](c);
         } else {

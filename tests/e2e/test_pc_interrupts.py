@@ -61,7 +61,7 @@ class CtrlCTest(DriveTest):
     programs = ("pc_break", "pc_keys", "pc_exec", "pc_ctrlc_check")
 
     def test_where_ctrl_c_is_checked(self):
-        keys = b"\x03" * 4 + b"x" + b"\x03" * 2
+        keys = b"\x03" * 4 + b"x" + b"\x03" * 3
         r = self.run_dos("C:\\PC_CTRLC_CHECK.COM", keys=keys)
         self.assertEqual(r.status, 0, r.err)
         self.assertEqual(r.text,
@@ -69,6 +69,7 @@ class CtrlCTest(DriveTest):
                          "07h=0003\r\n06h=0003\r\n"        # 07h and 06h read it as a key
                          "^C\r\n[23]0Bh=00FF\r\n08h=0078\r\n"   # the input status
                          "^C\r\n[23]30h=0A07\r\n"          # BREAK ON: any call
+                         "51h 07h=0003\r\n"               # BREAK ON: not 51h
                          "07h=0003\r\n30h=0A07\r\n")       # BREAK OFF: not 30h
 
     def test_handler_answers(self):

@@ -1,6 +1,7 @@
 ; Where DOS looks for Ctrl-C: in console output (09h) once a key poll has
 ; taken the Ctrl-C from the keyboard, in the input status (0Bh), and with
-; BREAK ON in any call; never in 06h and 07h, which give it as a key.
+; BREAK ON in any call but the few DOS serves without its own stack (33h,
+; 50h, 51h, 62h, 64h); never in 06h and 07h, which give it as a key.
         cpu 386
         org 100h
 start:  mov dx, handler
@@ -47,6 +48,15 @@ start:  mov dx, handler
         db "30h=", 0
         call hex4
         call crlf
+        mov ah, 01h                     ; BREAK ON, but 51h runs without the check
+        int 16h
+        mov ah, 51h
+        int 21h
+        mov ah, 07h
+        int 21h
+        call say
+        db "51h 07h=", 0
+        call show_al
         mov ax, 3301h                   ; BREAK OFF: only the console services
         mov dl, 0
         int 21h
