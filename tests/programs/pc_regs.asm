@@ -27,14 +27,11 @@ next:   cmp byte [si], 0
         mov dx, si              ; the name, two letters
         mov cx, 2
         call write
-        mov dl, '='
-        call putc
+        call say
+        db "=", 0
         mov ax, [di]
         call hex4
-        mov dl, 13
-        call putc
-        mov dl, 10
-        call putc
+        call crlf
         add si, 2
         add di, 2
         jmp next
@@ -44,22 +41,8 @@ write:  mov ah, 40h             ; CX bytes at DS:DX to standard output
         mov bx, 1
         int 21h
         ret
-putc:   mov ah, 02h
-        int 21h
-        ret
-hex4:   mov cx, 4
-.digit: rol ax, 4
-        push ax
-        and al, 15
-        add al, '0'
-        cmp al, '9'
-        jbe .out
-        add al, 7
-.out:   mov dl, al
-        call putc
-        pop ax
-        loop .digit
-        ret
+%include "pc_lib.inc"
+program_end:
 
 names:  db "AXBXCXDXSIDIBPSPDSESSSCSFLTP", 0
 r_ax:   dw 0
