@@ -5,14 +5,13 @@
 #include "dos.h"
 #include "farmem.h"
 #include "regs.h"
+#include "sh_util.h"   // out() and the bounded command_tail()
 
 inline uint16_t text_length(const char* s) {
     uint16_t n = 0;
     while (s[n]) ++n;
     return n;
 }
-
-inline void out(const char* s) { dos_write(1, s, text_length(s)); }
 
 inline void out_hex(uint32_t v, int digits) {
     char buf[9];
@@ -52,14 +51,6 @@ inline void line(const char* s) {
 inline bool dos21(Regs& r) {
     intcall(0x21, &r, &r);
     return !carry(r);
-}
-
-// The command tail as a NUL-terminated text.
-inline void command_tail(char* buf) {
-    uint16_t psp = dos_current_psp();
-    uint8_t n = peek8(psp, 0x80);
-    far_read(buf, psp, 0x81, n);
-    buf[n] = 0;
 }
 
 inline bool same_text(const char* a, const char* b) {

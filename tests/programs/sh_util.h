@@ -1,5 +1,5 @@
-// Small helpers shared by the shell's test programs: text to standard
-// output, the command tail, and typed lines through DOS's buffered input.
+// Small helpers shared by the test programs: text to standard output, the
+// command tail, and typed lines through DOS's buffered input.
 #pragma once
 #include <stdint.h>
 #include "dos.h"
