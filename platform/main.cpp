@@ -7,13 +7,13 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-#include "bios.h"
-#include "clock.h"
-#include "console.h"
-#include "dos.h"
-#include "drives.h"
-#include "elf_symbols.h"
-#include "machine.h"
+#include "bios/bios.h"
+#include "machine/clock.h"
+#include "bios/console.h"
+#include "dos/dos.h"
+#include "dos/drives.h"
+#include "machine/elf_symbols.h"
+#include "machine/machine.h"
 #include "options.h"
 
 namespace {

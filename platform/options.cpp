@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
-#include "dos.h"
-#include "drives.h"
+#include "dos/dos.h"
+#include "dos/drives.h"
 
 const char* usage_text() {
     return "usage: keldo-pc [OPTIONS] PROGRAM [TAIL...]\n"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "clock.h"
-#include "guest.h"
+#include "machine/clock.h"
+#include "machine/guest.h"
 
 class Dos;
 class Machine;

@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "host_root.h"
+#include "fs/folder/host_root.h"
 
 namespace {
 

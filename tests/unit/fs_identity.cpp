@@ -4,7 +4,7 @@
 #include <memory>
 #include <set>
 #include <vector>
-#include "host_file.h"
+#include "fs/folder/host_file.h"
 
 namespace {
 

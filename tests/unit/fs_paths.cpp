@@ -5,8 +5,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "dos.h"
-#include "drives.h"
+#include "dos/dos.h"
+#include "dos/drives.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // DOS stamps and 64-bit file times of host files.
 #include <gtest/gtest.h>
-#include "attributes.h"
+#include "fs/folder/attributes.h"
 
 TEST(Stamps, RoundTripInLocalTime) {
     DosStamp s{uint16_t(14 << 11 | 7 << 5 | 15), uint16_t(19 << 9 | 3 << 5 | 5)};   // 1999-03-05 14:07:30

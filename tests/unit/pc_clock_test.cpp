@@ -1,7 +1,7 @@
 // The DOS clock: calendar arithmetic, a clock that follows an instruction
 // counter, refused settings, and the BIOS tick count.
 #include <gtest/gtest.h>
-#include "clock.h"
+#include "machine/clock.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
-#include "console.h"
-#include "machine.h"
+#include "bios/console.h"
+#include "machine/machine.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // without a program: the interrupt vectors' trap sites, scrolling and
 // teletype output, and the arena's allocation rules.
 #include <gtest/gtest.h>
-#include "clock.h"
-#include "console.h"
-#include "dos.h"
-#include "machine.h"
+#include "machine/clock.h"
+#include "bios/console.h"
+#include "dos/dos.h"
+#include "machine/machine.h"
 
 namespace {
 

@@ -1,0 +1,434 @@
+// Keyboard input, console output and the text screen.
+#include "bios/console.h"
+#include <algorithm>
+#include <cstring>
+#include <csignal>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+constexpr uint16_t BDA = 0x400;
+constexpr uint8_t HOST_EXIT_KEY = 0x1D;   // Ctrl-]
+
+// The characters 80h to FFh of the PC's code page 437, as Unicode.
+constexpr uint16_t kCodePage437[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+}  // namespace
+
+std::string cp437_to_utf8(uint8_t ch) {
+    uint32_t u = ch < 0x80 ? ch : kCodePage437[ch - 0x80];
+    std::string out;
+    if (u < 0x80) {
+        out += char(u);
+    } else if (u < 0x800) {
+        out += char(0xC0 | u >> 6);
+        out += char(0x80 | (u & 0x3F));
+    } else {
+        out += char(0xE0 | u >> 12);
+        out += char(0x80 | (u >> 6 & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    }
+    return out;
+}
+
+// ---- screen ---------------------------------------------------------------
+
+Screen::Screen(Machine& m, int rows) : m_(m), rows_(rows) {
+    for (int p = 0; p < pages(); ++p)
+        for (int r = 0; r < rows_; ++r)
+            for (int c = 0; c < COLS; ++c) write_cell(p, r, c, ' ', 0x07);
+}
+
+uint32_t Screen::page_size() const { return uint32_t(((rows_ * COLS * 2) + 0xFFF) & ~0xFFF); }
+
+// The pages that fit into the 32 KB of colour text memory.
+int Screen::pages() const { return int(0x8000 / page_size()); }
+
+uint32_t Screen::cell(int page, int row, int col) const {
+    return (uint32_t(layout::VIDEO_SEG) << 4) + page * page_size() + uint32_t(row * COLS + col) * 2;
+}
+
+bool Screen::inside(int page, int row, int col) const {
+    return page >= 0 && page < pages() && row >= 0 && row < rows_ && col >= 0 && col < COLS;
+}
+
+void Screen::write_cell(int page, int row, int col, uint8_t ch, uint8_t attr) {
+    if (!inside(page, row, col)) return;
+    m_.wr8(cell(page, row, col), ch);
+    m_.wr8(cell(page, row, col) + 1, attr);
+}
+
+uint16_t Screen::read_cell(int page, int row, int col) const {
+    return inside(page, row, col) ? m_.rd16(cell(page, row, col)) : uint16_t(0x0720);
+}
+
+int Screen::cursor_row(int page) const { return m_.rd8(BDA + 0x51 + (page & 7) * 2); }
+int Screen::cursor_col(int page) const { return m_.rd8(BDA + 0x50 + (page & 7) * 2); }
+int Screen::active_page() const { return m_.rd8(BDA + 0x62); }
+
+bool Screen::set_active_page(int page) {
+    if (page < 0 || page >= pages()) return false;
+    m_.wr8(BDA + 0x62, uint8_t(page));
+    m_.wr16(BDA + 0x4E, uint16_t(page * page_size()));
+    return true;
+}
+
+void Screen::set_cursor(int page, int row, int col) {
+    m_.wr8(BDA + 0x50 + (page & 7) * 2, uint8_t(col));
+    m_.wr8(BDA + 0x51 + (page & 7) * 2, uint8_t(row));
+}
+
+void Screen::scroll(int lines, uint8_t attr, int top, int left, int bottom, int right, int page, bool up) {
+    bottom = std::min(bottom, rows_ - 1);
+    right = std::min(right, COLS - 1);
+    if (top > bottom || left > right) return;
+    int height = bottom - top + 1;
+    if (lines == 0 || lines > height) lines = height;   // 0: blank the window
+    for (int i = 0; i < height; ++i) {
+        int r = up ? top + i : bottom - i;
+        int src = up ? r + lines : r - lines;
+        bool from_window = up ? src <= bottom : src >= top;
+        for (int c = left; c <= right; ++c) {
+            uint16_t v = from_window ? read_cell(page, src, c) : uint16_t(attr << 8 | ' ');
+            write_cell(page, r, c, uint8_t(v), uint8_t(v >> 8));
+        }
+    }
+}
+
+void Screen::scroll_up(int lines, uint8_t attr, int top, int left, int bottom, int right) {
+    scroll(lines, attr, top, left, bottom, right, active_page(), true);
+}
+
+void Screen::scroll_down(int lines, uint8_t attr, int top, int left, int bottom, int right) {
+    scroll(lines, attr, top, left, bottom, right, active_page(), false);
+}
+
+// Teletype output on the active page: CR, LF, BS and BEL act, anything else
+// is written with the attribute already in its cell.
+void Screen::put(uint8_t ch) {
+    int page = active_page();
+    int row = std::min(cursor_row(page), rows_ - 1), col = std::min(cursor_col(page), COLS - 1);
+    switch (ch) {
+    case '\r': col = 0; break;
+    case '\n': ++row; break;
+    case 8: if (col > 0) --col; break;
+    case 7: break;
+    default: {
+        uint8_t attr = uint8_t(read_cell(page, row, col) >> 8);
+        write_cell(page, row, col, ch, attr ? attr : 0x07);
+        if (++col >= COLS) {
+            col = 0;
+            ++row;
+        }
+    }
+    }
+    if (row >= rows_) {
+        scroll(1, 0x07, 0, 0, rows_ - 1, COLS - 1, page, true);
+        row = rows_ - 1;
+    }
+    set_cursor(page, row, col);
+}
+
+std::string Screen::dump() const {
+    std::string out;
+    int page = active_page();
+    for (int r = 0; r < rows_; ++r) {
+        std::string line;
+        for (int c = 0; c < COLS; ++c) {
+            uint8_t ch = uint8_t(read_cell(page, r, c));
+            line += ch ? char(ch) : ' ';
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += line + "\n";
+    }
+    out += "cursor " + std::to_string(cursor_row(page)) + " " + std::to_string(cursor_col(page)) + "\n";
+    return out;
+}
+
+namespace {
+
+// The terminal's settings at start, put back at exit and on a fatal signal.
+termios g_saved_termios;
+bool g_termios_saved = false;
+
+void restore_terminal() {
+    if (g_termios_saved) tcsetattr(0, TCSANOW, &g_saved_termios);
+}
+
+void restore_and_die(int sig) {
+    restore_terminal();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+}  // namespace
+
+// ---- console --------------------------------------------------------------
+
+// What a terminal shows is text in UTF-8; a transcript keeps the bytes.
+Console::Console(Machine& m, Screen& s) : m_(m), screen_(s), utf8_terminal_(isatty(1)) {}
+
+Console::~Console() {
+    if (terminal_screen_) {
+        // The whole terminal scrolls again; the terminal's cursor goes below
+        // the emulated screen's.
+        std::fprintf(stdout, "\x1b[r\x1b[%d;1H\r\n", screen_.cursor_row(screen_.active_page()) + 1);
+    }
+    if (raw_terminal_) {
+        std::fflush(stdout);
+        restore_terminal();
+    }
+    if (keys_ && keys_ != stdin) std::fclose(keys_);
+}
+
+bool Console::open_keys(const std::string& path) {
+    if (path == "-") {
+        keys_ = stdin;
+        return true;
+    }
+    keys_ = std::fopen(path.c_str(), "rb");
+    return keys_ != nullptr;
+}
+
+void Console::use_terminal_if_interactive() {
+    if (keys_) return;
+    keys_ = stdin;
+    if (!isatty(0) || tcgetattr(0, &g_saved_termios) != 0) return;
+    g_termios_saved = true;
+    termios raw = g_saved_termios;
+    cfmakeraw(&raw);   // Ctrl-C is a key for DOS; the programs send CR LF themselves
+    tcsetattr(0, TCSANOW, &raw);
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) signal(sig, restore_and_die);
+    raw_terminal_ = true;
+    terminal_screen_ = isatty(1);   // screen operations only where they can be seen
+    if (terminal_screen_) {
+        // The terminal starts as the emulated screen does: blank, the cursor
+        // at the top, and scrolling at its last row.
+        winsize size{};
+        std::fputs("\x1b[H\x1b[2J", stdout);
+        if (ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_row > screen_.rows())
+            std::fprintf(stdout, "\x1b[1;%dr\x1b[H", screen_.rows());
+    }
+}
+
+void Console::out(uint8_t ch) {
+    if (ch >= 0x80 && utf8_terminal_) std::fputs(cp437_to_utf8(ch).c_str(), stdout);
+    else std::fputc(ch, stdout);
+    screen_.put(ch);
+}
+
+void Console::terminal_clear() {
+    if (terminal_screen_) std::fputs("\x1b[H\x1b[2J", stdout);
+}
+
+void Console::terminal_cursor(int row, int col) {
+    if (terminal_screen_) std::fprintf(stdout, "\x1b[%d;%dH", row + 1, col + 1);
+}
+
+// Rows the BIOS changed without teletype output, drawn again on the terminal.
+void Console::terminal_redraw(int top, int bottom) {
+    if (!terminal_screen_) return;
+    int page = screen_.active_page();
+    for (int r = std::max(top, 0); r <= std::min(bottom, screen_.rows() - 1); ++r) {
+        std::string line;
+        for (int c = 0; c < Screen::COLS; ++c) {
+            uint8_t ch = uint8_t(screen_.read_cell(page, r, c));
+            line += ch < 0x20 ? std::string(1, ' ') : cp437_to_utf8(ch);
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        std::fprintf(stdout, "\x1b[%d;1H%s\x1b[K", r + 1, line.c_str());
+    }
+    terminal_cursor(screen_.cursor_row(page), screen_.cursor_col(page));
+}
+
+int Console::read_source_byte(int wait_ms) {
+    if (!keys_) return -1;
+    if (raw_terminal_) {
+        std::fflush(stdout);
+        pollfd p{0, POLLIN, 0};
+        if (poll(&p, 1, wait_ms) <= 0) return -2;   // nothing typed yet
+        unsigned char b;
+        if (::read(0, &b, 1) != 1) return -1;
+        return b;
+    }
+    int b = std::fgetc(keys_);
+    return b == EOF ? -1 : b;
+}
+
+namespace {
+
+// The keys a terminal sends as escape sequences: "ESC [ x", "ESC O x" or
+// "ESC [ n ~", and the PC scan codes they stand for.
+struct EscapeKey {
+    const char* sequence;   // after the ESC
+    uint8_t scan;
+};
+constexpr EscapeKey kEscapeKeys[] = {
+    {"[A", 0x48}, {"[B", 0x50}, {"[C", 0x4D}, {"[D", 0x4B}, {"[H", 0x47}, {"[F", 0x4F},
+    {"OH", 0x47}, {"OF", 0x4F}, {"[1~", 0x47}, {"[2~", 0x52}, {"[3~", 0x53}, {"[4~", 0x4F},
+    {"[5~", 0x49}, {"[6~", 0x51}, {"OP", 0x3B}, {"OQ", 0x3C}, {"OR", 0x3D}, {"OS", 0x3E},
+    {"[15~", 0x3F}, {"[17~", 0x40}, {"[18~", 0x41}, {"[19~", 0x42}, {"[20~", 0x43}, {"[21~", 0x44},
+};
+
+}  // namespace
+
+// Turns a terminal's escape sequence into an extended key; a lone Escape,
+// or a sequence it does not know, stays the bytes it is.
+void Console::terminal_escape() {
+    std::string seq;
+    for (;;) {
+        int b = read_source_byte(30);
+        if (b < 0) break;
+        seq += char(b);
+        bool prefix = false;
+        for (const EscapeKey& k : kEscapeKeys) {
+            if (seq == k.sequence) {
+                pending_.push_back(uint16_t(k.scan << 8));
+                return;
+            }
+            if (std::string(k.sequence).compare(0, seq.size(), seq) == 0) prefix = true;
+        }
+        if (!prefix) break;
+    }
+    pending_.push_back(key_for_ascii(27));
+    for (char ch : seq) pending_.push_back(key_for_ascii(uint8_t(ch)));
+}
+
+// One byte of the source into the pending keys. wait_ms: how long to wait
+// for a typed key at a terminal (-1: until one comes).
+bool Console::fetch_key(int wait_ms) {
+    for (;;) {
+        // After Ctrl-] (taken by an earlier look at the terminal) nothing
+        // more is read: a wait for a key would never end.
+        if (m_.stopped()) return false;
+        int b = read_source_byte(wait_ms);
+        if (b < 0) return false;
+        if (raw_terminal_) {
+            if (b == HOST_EXIT_KEY) {
+                m_.stop(Machine::Stop::Exit, 0);
+                return false;
+            }
+            if (b == 0x7F) b = 8;   // the terminal's Backspace
+            if (b == 27) {
+                terminal_escape();
+                return true;
+            }
+        }
+        // CR, LF, or CR LF together is one Enter.
+        if (b == '\n' && last_was_cr_) {
+            last_was_cr_ = false;
+            continue;
+        }
+        last_was_cr_ = b == '\r';
+        if (b == '\n') b = '\r';
+        pending_.push_back(key_for_ascii(uint8_t(b)));
+        return true;
+    }
+}
+
+// At a terminal keys come when they are typed: everything typed so far
+// waits in the pending keys, as in the BIOS keyboard buffer.
+void Console::drain_terminal() {
+    while (raw_terminal_ && pending_.size() < 16 && fetch_key(0)) {}
+}
+
+void Console::poll_terminal() {
+    while (raw_terminal_ && !m_.stopped() && fetch_key(0)) {}
+}
+
+bool Console::key_pending() {
+    drain_terminal();
+    if (!pending_.empty()) return true;
+    if (raw_terminal_ || fetch_key(0)) return !pending_.empty();
+    // The keys have run out: a program that only polls would wait forever.
+    if (++empty_polls_ >= POLLS_AT_END && !m_.stopped()) give_up();
+    return false;
+}
+
+void Console::give_up() {
+    if (out_of_keys_ || m_.stopped()) return;
+    out_of_keys_ = true;
+    Machine::diag("keldo-pc: out of keys\n");
+    m_.stop(Machine::Stop::OutOfKeys, 3);
+}
+
+uint16_t Console::wait_key() {
+    if (pending_.empty() && !fetch_key(-1)) {
+        give_up();
+        return 0;
+    }
+    uint16_t k = pending_.front();
+    pending_.pop_front();
+    return k;
+}
+
+bool Console::store_key(uint16_t key) {
+    if (pending_.size() >= 16) return false;
+    pending_.push_back(key);
+    return true;
+}
+
+bool Console::peek_pending(uint16_t& key) const {
+    if (pending_.empty()) return false;
+    key = pending_.front();
+    return true;
+}
+
+// As DOS looks at the console: only the next key counts; one typed
+// before the Ctrl-C is read first.
+bool Console::take_pending_ctrl_c() {
+    drain_terminal();
+    if (pending_.empty() || (pending_.front() & 0xFF) != 3) return false;
+    pending_.pop_front();
+    return true;
+}
+
+uint16_t key_for_ascii(uint8_t ch) {
+    static const char row1[] = "1234567890-=";
+    static const char row2[] = "qwertyuiop[]";
+    static const char row3[] = "asdfghjkl;'`";
+    static const char row4[] = "\\zxcvbnm,./";
+    static const char shift1[] = "!@#$%^&*()_+";
+    static const char shift2[] = "QWERTYUIOP{}";
+    static const char shift3[] = "ASDFGHJKL:\"~";
+    static const char shift4[] = "|ZXCVBNM<>?";
+    uint8_t scan = 0;
+    auto find = [&](const char* set, uint8_t base) {
+        const char* p = std::strchr(set, ch);
+        if (ch && p) scan = uint8_t(base + (p - set));
+    };
+    find(row1, 0x02); find(shift1, 0x02);
+    find(row2, 0x10); find(shift2, 0x10);
+    find(row3, 0x1E); find(shift3, 0x1E);
+    find(row4, 0x2B); find(shift4, 0x2B);
+    if (ch == ' ') scan = 0x39;
+    if (ch == '\r') scan = 0x1C;
+    if (ch == 8) scan = 0x0E;
+    if (ch == 9) scan = 0x0F;
+    if (ch == 27) scan = 0x01;
+    if (ch >= 1 && ch <= 26 && !scan) {   // Ctrl-letter: the letter's key
+        const char* p = std::strchr(row2, 'a' + ch - 1);
+        const char* q = std::strchr(row3, 'a' + ch - 1);
+        const char* r = std::strchr(row4, 'a' + ch - 1);
+        scan = p ? uint8_t(0x10 + (p - row2)) : q ? uint8_t(0x1E + (q - row3)) : r ? uint8_t(0x2B + (r - row4)) : 0;
+    }
+    return uint16_t(scan << 8 | ch);
+}

@@ -1,0 +1,251 @@
+// DOS drives over host folders.
+#include "dos/drives.h"
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+#include "disks/disk.h"
+#include "dos/dos.h"
+#include "dos/dos_names.h"
+#include "options.h"
+
+namespace {
+
+bool separator(char ch) { return ch == '\\' || ch == '/'; }
+
+std::vector<std::string> split_cwd(const std::string& cwd) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char ch : cwd) {
+        if (separator(ch)) {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+// The key a component is looked up by: its 8.3 form for the old services,
+// otherwise the name without trailing dots and blanks. Empty: no valid name.
+std::string lookup_key(const std::string& component, bool short_form) {
+    std::string key;
+    if (short_form) return dosname::to_short_form(component, false, key) ? key : "";
+    return dosname::trim_long_name(component);
+}
+
+}  // namespace
+
+bool Drives::add_folder(char letter, const std::string& dir, std::string& error) {
+    int d = (letter | 0x20) - 'a';
+    if (d < 0 || d >= 26) {
+        error = "bad drive letter";
+        return false;
+    }
+    HostRoot host;
+    if (!host.open(dir, error)) return false;
+    drives_[d] = Drive{};
+    drives_[d].mapped = true;
+    drives_[d].host = std::move(host);
+    return true;
+}
+
+int Drives::logical_drive_count() const {
+    int n = 5;
+    for (int d = 0; d < 26; ++d)
+        if (drives_[d].mapped) n = std::max(n, d + 1);
+    return n;
+}
+
+uint16_t Drives::parse(const std::string& p, Path& out, uint16_t bad_drive) const {
+    out = Path{};
+    out.drive = current;
+    size_t i = 0;
+    if (p.size() >= 2 && p[1] == ':') {
+        char l = char(p[0] | 0x20);
+        if (l < 'a' || l > 'z') return err::PATH_NOT_FOUND;
+        out.drive = l - 'a';
+        i = 2;
+    }
+    if (!mapped(out.drive)) return bad_drive;
+    std::string rest = p.substr(i);
+    if (rest.size() > 1 && rest.back() == ':') {
+        // "CON:": a device may be named with a colon behind it.
+        size_t k = rest.find_last_of("\\/", rest.size() - 2);
+        std::string last = rest.substr(k == std::string::npos ? 0 : k + 1);
+        last.pop_back();
+        if (!dosname::device_of(last).empty()) rest.pop_back();
+    }
+    if (rest.find(':') != std::string::npos) return err::PATH_NOT_FOUND;
+    if (rest.size() >= 2 && separator(rest[0]) && separator(rest[1])) return err::PATH_NOT_FOUND;
+    bool absolute = !rest.empty() && separator(rest[0]);
+    out.absolute = absolute;
+    if (!absolute) out.parts = split_cwd(drives_[out.drive].cwd);
+    out.from_cwd = out.parts.size();
+    std::vector<std::string> comps;
+    std::string cur;
+    for (size_t k = absolute ? 1 : 0; k <= rest.size(); ++k) {
+        if (k < rest.size() && !separator(rest[k])) {
+            cur += rest[k];
+            continue;
+        }
+        if (cur.empty()) {
+            if (k == rest.size()) break;
+            return err::PATH_NOT_FOUND;   // an empty component: "A\\B"
+        }
+        comps.push_back(cur);
+        cur.clear();
+        if (k + 1 == rest.size()) out.trailing_separator = true;
+    }
+    for (const std::string& c : comps) {
+        if (c.find_first_not_of('.') == std::string::npos) {
+            size_t up = c.size() - 1;
+            if (up > out.parts.size()) return err::PATH_NOT_FOUND;
+            out.parts.resize(out.parts.size() - up);
+            out.from_cwd = std::min(out.from_cwd, out.parts.size());
+            continue;
+        }
+        if (c.size() > 255) return err::PATH_NOT_FOUND;
+        out.parts.push_back(c);
+    }
+    return 0;
+}
+
+void Drives::split_last(const std::string& p, std::string& dir, std::string& name) {
+    size_t k = p.find_last_of("\\/:");
+    if (k == std::string::npos) {
+        dir.clear();
+        name = p;
+    } else {
+        dir = p.substr(0, k + 1);
+        name = p.substr(k + 1);
+    }
+}
+
+uint16_t Drives::folder(int drive, const std::vector<std::string>& parts, size_t short_from, std::string& host,
+                        std::vector<std::string>* dos_names, std::vector<std::string>* short_names) {
+    const HostRoot& root = drives_[drive].host;
+    host.clear();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        bool short_form = i >= short_from;
+        std::string key = lookup_key(parts[i], short_form);
+        HostEntry e;
+        if (key.empty() || !folders.lookup(root, host, key, short_form, e) || !e.is_dir) return err::PATH_NOT_FOUND;
+        host = e.path;
+        if (dos_names) dos_names->push_back(e.dos_name());
+        if (short_names) short_names->push_back(e.short_name);
+    }
+    return 0;
+}
+
+uint16_t Drives::locate(const std::string& dos_path, Target& t, bool short_form, uint16_t bad_drive) {
+    t = Target{};
+    if (dos_path.empty()) return err::PATH_NOT_FOUND;
+    Path path;
+    if (uint16_t e = parse(dos_path, path, bad_drive)) return e;
+    if (drives_[path.drive].is_disk) return err::INVALID_DRIVE;   // no file services on images
+    t.drive = path.drive;
+    t.trailing_separator = path.trailing_separator;
+    if (path.parts.empty()) {
+        t.is_root = t.found = true;
+        t.entry.is_dir = true;
+        return 0;
+    }
+    size_t short_from = short_form ? path.from_cwd : ALL_LONG;
+    bool last_short = path.parts.size() - 1 >= short_from;
+    t.name = path.parts.back();
+    path.parts.pop_back();
+    if (uint16_t e = folder(path.drive, path.parts, short_from, t.dir, &t.dir_names, nullptr)) return e;
+    t.device = dosname::device_of(t.name);
+    if (!t.device.empty()) return 0;
+    std::string key = lookup_key(t.name, last_short);
+    t.found = !key.empty() && folders.lookup(drives_[path.drive].host, t.dir, key, last_short, t.entry);
+    if (t.found && t.trailing_separator && !t.entry.is_dir) return err::PATH_NOT_FOUND;
+    return 0;
+}
+
+std::string Drives::full_path(int drive, const std::vector<std::string>& parts) {
+    std::string s(1, char('A' + drive));
+    s += ":\\";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) s += '\\';
+        s += parts[i];
+    }
+    return s;
+}
+
+bool Drives::set_current_directory(const std::string& dos_path) {
+    Path p;
+    if (parse(dos_path, p, err::INVALID_DRIVE)) return false;
+    if (drives_[p.drive].is_disk) {   // an image drive starts at its root
+        if (!p.parts.empty()) return false;
+        current = p.drive;
+        return true;
+    }
+    Target t;
+    if (locate(dos_path, t, false, err::INVALID_DRIVE) || !t.found || !t.entry.is_dir) return false;
+    current = t.drive;
+    std::vector<std::string> parts = t.dir_names;
+    if (!t.is_root) parts.push_back(t.entry.dos_name());
+    std::string cwd;
+    for (size_t i = 0; i < parts.size(); ++i) cwd += (i ? "\\" : "") + parts[i];
+    if (cwd.size() + 3 >= 260) return false;   // 7147h's buffer holds a full path
+    drives_[t.drive].cwd = cwd;
+    return true;
+}
+
+uint16_t Drives::load_file(const std::string& dos_path, std::vector<uint8_t>& data, std::string& full,
+                           std::string& host) {
+    Target t;
+    if (uint16_t e = locate(dos_path, t, false, err::INVALID_DRIVE)) return e;
+    if (!t.found || t.entry.is_dir || !t.device.empty()) return err::FILE_NOT_FOUND;
+    HostNode n;
+    if (resolve(t, n) != 0 || !n.is_file()) return err::FILE_NOT_FOUND;
+    data.clear();
+    uint8_t buf[65536];
+    for (;;) {
+        ssize_t k = pread(n.fd.get(), buf, sizeof buf, off_t(data.size()));
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) return err::ACCESS_DENIED;
+        if (k == 0) break;
+        data.insert(data.end(), buf, buf + k);
+        if (data.size() > 0x200000) break;   // more than any program DOS could load
+    }
+    std::vector<std::string> parts = t.dir_names;
+    parts.push_back(t.entry.dos_name());
+    full = dosname::upper(full_path(t.drive, parts));
+    host = join(drives_[t.drive].host.real(), n.path);
+    return 0;
+}
+
+bool configure_drives(Dos& dos, const Options& o, std::string& error) {
+    Drives& d = *dos.drives;
+    // Without any folder drive, C: is the current folder (unless an image is C:).
+    bool disk_c = false;
+    for (const auto& disk : o.disks) disk_c |= disk.letter == 'C';
+    if (o.folders.empty() && !disk_c) {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd) || !d.add_folder('C', cwd, error)) return false;
+    }
+    for (const auto& f : o.folders)
+        if (!d.add_folder(f.first, f.second, error)) return false;
+    for (const auto& disk : o.disks)
+        if (!attach_disk(dos, disk, error)) return false;
+    for (const auto& l : o.labels) {
+        int n = l.first - 'A';
+        if (!d.mapped(n)) return error = std::string("--label for a drive that is not mapped: ") + l.first, false;
+        d.drive(n).label = l.second;
+    }
+    for (const auto& f : o.free_space) {
+        int n = f.first - 'A';
+        if (!d.mapped(n)) return error = std::string("--free for a drive that is not mapped: ") + f.first, false;
+        d.drive(n).fixed_free = true;
+        d.drive(n).free_bytes = f.second;
+    }
+    if (!d.set_current_directory(o.cwd)) {
+        error = "bad --cwd " + o.cwd;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,90 @@
+// DOS drives over host folders: letters, labels, free space, current
+// directories, and the mapping of DOS paths to host files that never
+// leaves a drive's folder.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "fs/folder/host_dir.h"
+#include "fs/folder/host_root.h"
+
+class Drives {
+public:
+    struct Drive {
+        bool mapped = false;
+        bool is_disk = false;    // a disk image drive (disk.h), not a host folder
+        HostRoot host;           // the host folder; everything on the drive is reached through it
+        std::string cwd;         // DOS current directory without drive, e.g. "WORK\Sub" ("" = root)
+        std::string label;       // volume label; empty: none
+        bool fixed_free = false; // free space given by --free
+        uint64_t free_bytes = 0;
+    };
+
+    bool add_folder(char letter, const std::string& dir, std::string& error);
+    bool mapped(int drive) const { return drive >= 0 && drive < 26 && drives_[drive].mapped; }
+    bool is_folder(int drive) const { return mapped(drive) && !drives_[drive].is_disk; }
+    int current = 2;             // 0 = A:
+    int logical_drive_count() const;   // the highest mapped letter, at least 5
+    Drive& drive(int d) { return drives_[d]; }
+    const Drive& drive(int d) const { return drives_[d]; }
+
+    // A DOS path taken apart: the drive and the components from its root,
+    // with ".", ".." (and "...": two levels up) resolved against the
+    // drive's current directory. 0 or a DOS error: a drive that is not
+    // mapped gives bad_drive; a path that climbs above the root, a network
+    // name ("\\server"), an empty component or one longer than 255
+    // characters gives 3 (path not found). A device name may end in a
+    // colon ("CON:").
+    struct Path {
+        int drive = 0;
+        std::vector<std::string> parts;
+        size_t from_cwd = 0;               // leading parts that are the current directory's
+        bool absolute = false;             // given from the root
+        bool trailing_separator = false;   // "SUB\"
+    };
+    uint16_t parse(const std::string& dos_path, Path& out, uint16_t bad_drive) const;
+    // The directory part and the last component of a path as typed
+    // ("SUB\*.TXT" gives "SUB\" and "*.TXT"; "C:X" gives "C:" and "X").
+    static void split_last(const std::string& dos_path, std::string& dir, std::string& name);
+
+    // Where a DOS path leads on the host. With short_form (the old,
+    // non-long-name services) every component typed is taken in its 8.3
+    // form and only short names match; the current directory's components
+    // are looked up by the names it holds.
+    struct Target {
+        int drive = 0;
+        std::string dir;                       // host path (from the drive's folder) of the folder holding the entry
+        std::vector<std::string> dir_names;    // DOS names of that folder's path from the root
+        std::string name;                      // the last component as given; empty for the root
+        bool is_root = false;
+        bool found = false;                    // entry is valid
+        HostEntry entry;                       // entry.path: the entry's host path
+        std::string device;                    // the device the last component names, if any
+        bool trailing_separator = false;
+    };
+    // 0 or a DOS error: 3 when a folder on the way is missing, or the bad_drive error.
+    uint16_t locate(const std::string& dos_path, Target& t, bool short_form, uint16_t bad_drive);
+    // The host path of a folder given by its components; 0 or 3. The
+    // components from short_from on are 8.3 names (ALL_LONG: none is).
+    static constexpr size_t ALL_LONG = size_t(-1);
+    uint16_t folder(int drive, const std::vector<std::string>& parts, size_t short_from, std::string& host,
+                    std::vector<std::string>* dos_names, std::vector<std::string>* short_names);
+    // The host object of an entry located before; 0 or an errno.
+    int resolve(const Target& t, HostNode& n, bool follow_last = true) const {
+        return drives_[t.drive].host.resolve(t.entry.path, n, follow_last);
+    }
+    const HostRoot& root(int drive) const { return drives_[drive].host; }
+    // "C:\WORK\SUB" from a drive and its components.
+    static std::string full_path(int drive, const std::vector<std::string>& parts);
+
+    bool set_current_directory(const std::string& dos_path);   // from --cwd
+    // Reads a whole file (a program to load); 0 or a DOS error.
+    uint16_t load_file(const std::string& dos_path, std::vector<uint8_t>& data, std::string& full,
+                       std::string& host);
+
+    HostFolders folders;
+
+private:
+    std::array<Drive, 26> drives_;
+};

@@ -1,0 +1,199 @@
+// Open host files.
+#include "fs/folder/host_file.h"
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+#include "dos/dos_names.h"
+
+void OpenFiles::touch(Record& r, const Key& key) {
+    if (r.id) uses_.erase(r.use);
+    r.use = uses_.insert(uses_.end(), key);
+}
+
+uint16_t OpenFiles::allocate() {
+    // Files deleted while open give their identities back once closed.
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (it->second.expired()) {
+            free_.push_back(it->first);
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!free_.empty()) {
+        uint16_t id = free_.back();
+        free_.pop_back();
+        return id;
+    }
+    if (next_ <= LAST) return uint16_t(next_++);
+    // All are given out: take the identity of the file unused longest that is not open.
+    for (auto it = uses_.begin(); it != uses_.end(); ++it) {
+        auto r = records_.find(*it);
+        if (!r->second.node.expired()) continue;
+        uint16_t id = r->second.id;
+        uses_.erase(it);
+        records_.erase(r);
+        return id;
+    }
+    return 0;   // not reached: far fewer files can be open
+}
+
+std::shared_ptr<FileNode> OpenFiles::node(const struct stat& st, uint8_t attrs) {
+    Key key{st.st_dev, st.st_ino};
+    auto it = records_.find(key);
+    if (it != records_.end()) {
+        touch(it->second, key);
+        if (std::shared_ptr<FileNode> n = it->second.node.lock()) return n;
+    }
+    auto n = std::make_shared<FileNode>();
+    if (it == records_.end()) {
+        uint16_t id = allocate();
+        it = records_.emplace(key, Record{}).first;
+        touch(it->second, key);
+        it->second.id = id;
+    }
+    n->id = it->second.id;
+    n->stamp = dos_stamp(st.st_mtime);
+    n->attrs = attrs;
+    it->second.node = n;
+    return n;
+}
+
+void OpenFiles::forget(dev_t dev, ino_t ino) {
+    auto it = records_.find(Key{dev, ino});
+    if (it == records_.end()) return;
+    if (it->second.node.expired()) free_.push_back(it->second.id);
+    else held_.emplace_back(it->second.id, it->second.node);
+    uses_.erase(it->second.use);
+    records_.erase(it);
+}
+
+DosStamp dos_now(const Clock& clock) {
+    DateTime t = clock.now();
+    DosStamp s;
+    s.time = uint16_t(t.hour << 11 | t.minute << 5 | t.second / 2);
+    s.date = uint16_t((t.year - 1980) << 9 | t.month << 5 | t.day);
+    return s;
+}
+
+namespace {
+
+bool reads(uint8_t access) { return access == 0 || access == 2 || access == 4; }
+bool writes(uint8_t access) { return access == 1 || access == 2; }
+
+// Whether sharing mode share keeps others from an access.
+bool denies(uint8_t share, uint8_t access) {
+    switch (share) {
+    case 1: return true;                 // deny all
+    case 2: return writes(access);       // deny write
+    case 3: return reads(access);        // deny read
+    default: return false;               // compatibility, deny none
+    }
+}
+
+}  // namespace
+
+bool sharing_allows(const FileNode& n, uint8_t mode) {
+    uint8_t access = mode & 7, share = mode >> 4 & 7;
+    for (const HostFile* f : n.opens) {
+        uint8_t a = f->mode() & 7, s = f->mode() >> 4 & 7;
+        if (denies(s, access) || denies(share, a)) return false;
+    }
+    return true;
+}
+
+HostFile::HostFile(int fd, std::shared_ptr<FileNode> node, int drive, const std::string& short_name,
+                   Clock& clock, uint8_t mode, bool commit_each_write)
+    : fd_(fd), node_(std::move(node)), drive_(drive), fcb_(dosname::fcb_form(short_name)), clock_(clock),
+      mode_(mode), commit_each_write_(commit_each_write) {
+    node_->opens.push_back(this);
+}
+
+HostFile::~HostFile() {
+    commit();
+    auto& o = node_->opens;
+    o.erase(std::remove(o.begin(), o.end(), this), o.end());
+    close(fd_);
+}
+
+// A folder drive is a redirected one: its files say so in bit 15, as 4409h
+// and 440Ah do.
+uint16_t HostFile::device_info() const {
+    return uint16_t(0x8000 | (drive_ & 0x3F) | (written_ ? 0 : devinfo::NOT_WRITTEN));
+}
+
+IoResult HostFile::read(Dos&, Cpu&, uint32_t pos, uint8_t* buf, uint32_t n) {
+    IoResult r;
+    while (r.count < n) {
+        ssize_t k = pread(fd_, buf + r.count, n - r.count, off_t(pos) + r.count);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) {
+            if (r.count) break;
+            r.ok = false;
+            r.error = err::ACCESS_DENIED;
+            return r;
+        }
+        if (k == 0) break;
+        r.count += uint32_t(k);
+    }
+    return r;
+}
+
+IoResult HostFile::write(Dos&, Cpu&, uint32_t pos, const uint8_t* buf, uint32_t n) {
+    IoResult r;
+    if (!written_) keep_created_time(HostRef{fd_});
+    written_ = true;
+    node_->dirty = true;
+    if (n == 0) {
+        if (ftruncate(fd_, off_t(pos)) != 0) {
+            r.ok = false;
+            r.error = err::ACCESS_DENIED;
+        }
+        return r;
+    }
+    // A file stops short of 4 GB; a disk that is full gives a short count.
+    uint64_t room = 0xFFFFFFFFull - pos;
+    if (n > room) n = uint32_t(room);
+    while (r.count < n) {
+        ssize_t k = pwrite(fd_, buf + r.count, n - r.count, off_t(pos) + r.count);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) {
+            if (r.count == 0 && k < 0 && errno != ENOSPC && errno != EDQUOT && errno != EFBIG) {
+                r.ok = false;
+                r.error = err::ACCESS_DENIED;
+            }
+            break;
+        }
+        r.count += uint32_t(k);
+    }
+    if (commit_each_write_) commit();
+    return r;
+}
+
+uint32_t HostFile::size() const {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return 0;
+    return st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(st.st_size);
+}
+
+void HostFile::commit() {
+    if (!node_->dirty) return;
+    node_->dirty = false;
+    HostRef ref{fd_};
+    // The host stamped the writes with its own time: give the file its DOS stamp.
+    if (!node_->stamp_fixed) node_->stamp = dos_now(clock_);
+    set_modified_time(ref, unix_time(node_->stamp));
+    // Attributes may have changed by name since the open: read them again.
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return;
+    node_->attrs = read_attributes(ref, st);
+    if (!(node_->attrs & attr::ARCHIVE) && write_attributes(ref, st, node_->attrs | attr::ARCHIVE))
+        node_->attrs |= attr::ARCHIVE;
+}
+
+bool HostFile::set_stamp(DosStamp s) {
+    node_->stamp = s;
+    node_->stamp_fixed = true;
+    keep_created_time(HostRef{fd_});
+    return set_modified_time(HostRef{fd_}, unix_time(s));
+}

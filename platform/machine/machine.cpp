@@ -1,0 +1,355 @@
+// The emulated CPU and its interrupt dispatch.
+#include "machine/machine.h"
+#include <cstdarg>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+// unicorn only answers an address it can never reach with "stop here".
+constexpr uint64_t NEVER = 0x7FFFFFFF;
+// This many instructions in a row that are 00 00 (ADD [BX+SI],AL) mean the
+// CPU is running through empty memory.
+constexpr unsigned RUNAWAY_ZEROS = 32;
+
+const int kRegIds[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                       UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_SP,
+                       UC_X86_REG_CS,  UC_X86_REG_IP,  UC_X86_REG_DS,  UC_X86_REG_ES,
+                       UC_X86_REG_SS,  UC_X86_REG_FS,  UC_X86_REG_GS,  UC_X86_REG_EFLAGS};
+
+}  // namespace
+
+void Machine::check(uc_err e, const char* what) const {
+    if (e != UC_ERR_OK)
+        throw std::runtime_error(std::string("unicorn: ") + what + ": " + uc_strerror(e));
+}
+
+Machine::Machine() : ram_(layout::MEMORY_SIZE, 0), services_(TRAP_COUNT) {
+    check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "open");
+    // One host buffer; the ROM area is read-only for the guest, as on a PC
+    // (the host still writes its stubs and tables there).
+    const uint32_t rom = uint32_t(layout::ROM_SEG) << 4, top = 0x100000;
+    check(uc_mem_map_ptr(uc_, 0, rom, UC_PROT_ALL, ram_.data()), "map memory");
+    check(uc_mem_map_ptr(uc_, rom, top - rom, UC_PROT_READ | UC_PROT_EXEC, ram_.data() + rom), "map ROM");
+    check(uc_mem_map_ptr(uc_, top, layout::MEMORY_SIZE - top, UC_PROT_ALL, ram_.data() + top), "map memory");
+    check(uc_hook_add(uc_, &intr_hook_, UC_HOOK_INTR, (void*)&Machine::on_interrupt, this, 1, 0),
+          "interrupt hook");
+    check(uc_hook_add(uc_, &code_hook_, UC_HOOK_CODE, (void*)&Machine::on_code, this, 1, 0),
+          "code hook");
+    // Every vector starts at its own trap site in ROM: INT FE, number, IRET.
+    for (uint16_t n = 0; n < TRAP_COUNT; ++n) {
+        RealAddr t = trap_address(n);
+        wr8(t.linear(), 0xCD);
+        wr8(t.linear() + 1, layout::TRAP_VECTOR);
+        wr8(t.linear() + 2, n < 0x100 ? 0xCF : 0xCB);   // IRET, or RETF for the far-called traps
+        wr8(t.linear() + 3, uint8_t(n));
+        if (n < 0x100) set_vector(uint8_t(n), t);
+    }
+}
+
+Machine::~Machine() {
+    if (uc_) uc_close(uc_);
+}
+
+RealAddr Machine::trap_address(uint16_t n) {
+    uint16_t off = n < 0x100 ? uint16_t(n * layout::TRAP_SIZE)
+                             : uint16_t(layout::ROM_EXTRA_TRAPS + (n - 0x100) * layout::TRAP_SIZE);
+    return {layout::ROM_SEG, off};
+}
+
+void Machine::set_service(uint16_t n, Service s) { services_.at(n) = std::move(s); }
+
+void Machine::read(uint32_t lin, void* dst, size_t n) const {
+    uint8_t* d = static_cast<uint8_t*>(dst);
+    for (size_t i = 0; i < n; ++i) d[i] = rd8(uint32_t(lin + i));
+}
+
+void Machine::write(uint32_t lin, const void* src, size_t n) {
+    const uint8_t* s = static_cast<const uint8_t*>(src);
+    for (size_t i = 0; i < n; ++i) wr8(uint32_t(lin + i), s[i]);
+}
+
+std::string Machine::read_asciiz(RealAddr a, size_t max) const {
+    std::string s;
+    for (size_t i = 0; i < max; ++i) {
+        char ch = char(rd8(RealAddr{a.seg, uint16_t(a.off + i)}));
+        if (!ch) break;
+        s += ch;
+    }
+    return s;
+}
+
+void Machine::write_asciiz(RealAddr a, const std::string& s) {
+    for (size_t i = 0; i <= s.size(); ++i)
+        wr8(RealAddr{a.seg, uint16_t(a.off + i)}, i < s.size() ? uint8_t(s[i]) : 0);
+}
+
+void Machine::code_changed(uint32_t lin, uint32_t n) {
+    if (n) uc_ctl_remove_cache(uc_, lin, uint64_t(lin) + n);
+}
+
+Cpu Machine::read_cpu() {
+    uint64_t v[16] = {};
+    void* ptrs[16];
+    for (int i = 0; i < 16; ++i) ptrs[i] = &v[i];
+    check(uc_reg_read_batch(uc_, const_cast<int*>(kRegIds), ptrs, 16), "read registers");
+    Cpu c;
+    c.eax = uint32_t(v[0]); c.ebx = uint32_t(v[1]); c.ecx = uint32_t(v[2]); c.edx = uint32_t(v[3]);
+    c.esi = uint32_t(v[4]); c.edi = uint32_t(v[5]); c.ebp = uint32_t(v[6]); c.sp = uint16_t(v[7]);
+    c.cs = uint16_t(v[8]); c.ip = uint16_t(v[9]); c.ds = uint16_t(v[10]); c.es = uint16_t(v[11]);
+    c.ss = uint16_t(v[12]); c.fs = uint16_t(v[13]); c.gs = uint16_t(v[14]);
+    c.flags = uint32_t(v[15]);
+    return c;
+}
+
+void Machine::write_cpu(const Cpu& c) {
+    uint64_t v[16] = {c.eax, c.ebx, c.ecx, c.edx, c.esi, c.edi, c.ebp, c.sp,
+                      c.cs,  c.ip,  c.ds,  c.es,  c.ss,  c.fs,  c.gs,  (c.flags & 0x3FFFD7u) | 2u};
+    void* ptrs[16];
+    for (int i = 0; i < 16; ++i) ptrs[i] = &v[i];
+    // CS before IP, so that the new IP is taken relative to the new CS.
+    check(uc_reg_write_batch(uc_, const_cast<int*>(kRegIds), ptrs, 16), "write registers");
+}
+
+void Machine::push16(Cpu& c, uint16_t v) {
+    c.sp = uint16_t(c.sp - 2);
+    wr16(RealAddr{c.ss, c.sp}, v);
+}
+
+uint16_t Machine::pop16(Cpu& c) {
+    uint16_t v = rd16(RealAddr{c.ss, c.sp});
+    c.sp = uint16_t(c.sp + 2);
+    return v;
+}
+
+void Machine::enter_interrupt(Cpu& c, uint8_t n) {
+    push16(c, uint16_t(c.flags));
+    push16(c, c.cs);
+    push16(c, c.ip);
+    c.flags &= ~(FL_IF | FL_TF);
+    RealAddr v = vector(n);
+    if (v == trap_address(n)) {
+        serve(n, c, true);
+    } else {
+        c.cs = v.seg;
+        c.ip = v.off;
+        c.transferred = true;
+    }
+}
+
+// A service runs with the caller's frame (IP, CS, FLAGS) on the stack. With
+// pop_frame it returns by taking the frame off itself; otherwise the trap
+// site's IRET does, so the results go into the frame's flags word.
+void Machine::serve(uint16_t n, Cpu& c, bool pop_frame) {
+    RealAddr frame{c.ss, c.sp};
+    uint32_t own_flags = c.flags;
+    c.flags = (c.flags & ~0xFFFFu) | rd16(RealAddr{frame.seg, uint16_t(frame.off + 4)});
+    c.transferred = false;
+    if (services_[n]) {
+        services_[n](c);
+    } else {
+        diag("keldo-pc: unimplemented INT %02Xh service AX=%04X\n%s", n, c.ax(), register_dump(c).c_str());
+        if (n == 0x21) c.fail(1);
+    }
+    if (c.transferred || stop_ != Stop::Running) return;
+    if (pop_frame) {
+        c.ip = pop16(c);
+        c.cs = pop16(c);
+        pop16(c);
+    } else {
+        wr16(RealAddr{frame.seg, uint16_t(frame.off + 4)}, uint16_t(c.flags));
+        c.flags = own_flags;
+    }
+}
+
+void Machine::on_interrupt(uc_engine*, uint32_t intno, void* self) {
+    static_cast<Machine*>(self)->interrupt(intno);
+}
+
+void Machine::interrupt(uint32_t intno) {
+    Cpu c = read_cpu();
+    // The trap site by its linear address: some are reached through another
+    // segment (the CP/M-style entry).
+    uint32_t rom = uint32_t(layout::ROM_SEG) << 4;
+    uint32_t site = (uint32_t(c.cs) << 4) + uint16_t(c.ip - 2);
+    if (intno == layout::TRAP_VECTOR && site >= rom && (site - rom) % layout::TRAP_SIZE == 0 &&
+        site - rom < layout::ROM_EXTRA_TRAPS + (TRAP_COUNT - 0x100) * layout::TRAP_SIZE) {
+        // A trap site reached by a far jump or call into it.
+        uint32_t off = site - rom;
+        if (off < layout::ROM_EXTRA_TRAPS) {
+            serve(uint16_t(off / layout::TRAP_SIZE), c, false);
+        } else {
+            uint16_t n = uint16_t(0x100 + (off - layout::ROM_EXTRA_TRAPS) / layout::TRAP_SIZE);
+            c.transferred = false;
+            if (services_[n]) services_[n](c);
+        }
+    } else {
+        enter_interrupt(c, uint8_t(intno));
+    }
+    if (stop_ == Stop::Running)
+        write_cpu(c);
+    else
+        uc_emu_stop(uc_);
+}
+
+void Machine::on_code(uc_engine*, uint64_t addr, uint32_t, void* self) {
+    Machine& m = *static_cast<Machine*>(self);
+    ++m.instructions_;
+    if ((m.instructions_ & 0xFFFF) == 0 && m.tick_hook_) m.tick_hook_();
+    uint32_t a = uint32_t(addr);
+    if (m.instruction_limit_ && m.instructions_ > m.instruction_limit_) {
+        --m.instructions_;   // this one does not run
+        m.stop_message_ = "keldo-pc: instruction limit reached";
+        m.stop(Stop::InstructionLimit, 4);
+        return;
+    }
+    if (a < 0x500 || (a >= 0xA0000 && a < 0xF0000) || a >= 0x100000 ||
+        (a >= 0xF0000 + layout::ROM_DATA)) {
+        m.fault_at("execution outside program memory", a);
+        return;
+    }
+    if (m.irq_pending_ && m.interrupt_due(a)) return;
+    if (m.ram_[a] == 0 && m.ram_[a + 1] == 0) {
+        if (m.zero_run_++ == 0) m.zero_run_start_ = a;
+        if (m.zero_run_ >= RUNAWAY_ZEROS) {
+            m.fault_at("runaway: executing empty memory", m.zero_run_start_);
+            return;
+        }
+    } else {
+        m.zero_run_ = 0;
+    }
+    if (!m.trace_jumps_.empty()) m.check_trace(a);
+    m.last_instruction_ = a;
+}
+
+// A requested interrupt is taken before the instruction at a when
+// interrupts are enabled and the last instruction was not one that holds
+// them off for one more (STI, MOV SS, POP SS). The run stops there; run()
+// enters the vector, taking IP from a (IP is unreliable in the hook).
+bool Machine::interrupt_due(uint32_t a) {
+    uint64_t flags = 0;
+    uc_reg_read(uc_, UC_X86_REG_EFLAGS, &flags);
+    if (!(flags & FL_IF) || interrupt_shadow()) return false;
+    --instructions_;   // this one has not run yet
+    irq_stop_ = true;
+    irq_at_ = a;
+    uc_emu_stop(uc_);
+    return true;
+}
+
+bool Machine::interrupt_shadow() const {
+    uint32_t at = last_instruction_;
+    for (int i = 0; i < 4; ++i, ++at) {   // prefixes
+        uint8_t b = rd8(at);
+        if (b != 0x26 && b != 0x2E && b != 0x36 && b != 0x3E && b != 0x64 && b != 0x65 && b != 0x66 &&
+            b != 0x67 && b != 0xF0 && b != 0xF2 && b != 0xF3)
+            break;
+    }
+    uint8_t op = rd8(at);
+    return op == 0xFB || op == 0x17 || (op == 0x8E && (rd8(at + 1) >> 3 & 7) == 2);
+}
+
+void Machine::deliver_interrupt(Cpu& c) {
+    irq_pending_ = false;
+    enter_interrupt(c, irq_vector_);
+    if (stop_ == Stop::Running) write_cpu(c);
+}
+
+void Machine::check_trace(uint32_t a) {
+    for (size_t i = 0; i < trace_jumps_.size(); ++i) {
+        if (trace_jumps_[i] != a) continue;
+        Cpu c = read_cpu();
+        c.ip = uint16_t(a - (uint32_t(c.cs) << 4));
+        diag("keldo-pc: reached %04X:%04X\n%s", c.cs, c.ip, register_dump(c).c_str());
+        trace_jumps_.erase(trace_jumps_.begin() + long(i));   // the first time only
+        return;
+    }
+}
+
+void Machine::diag(const char* format, ...) {
+    std::fflush(stdout);   // the console output so far comes first
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(stderr, format, ap);
+    va_end(ap);
+}
+
+void Machine::stop(Stop why, int status) {
+    if (stop_ != Stop::Running) return;
+    stop_ = why;
+    exit_status_ = status;
+    if (uc_) uc_emu_stop(uc_);
+}
+
+void Machine::fault(const std::string& why) {
+    if (stop_ != Stop::Running) return;
+    report_fault(why, read_cpu());
+}
+
+// In a code hook IP is not reliable (see the unicorn tests): the hook's
+// address gives it.
+void Machine::fault_at(const std::string& why, uint32_t linear) {
+    if (stop_ != Stop::Running) return;
+    Cpu c = read_cpu();
+    uint32_t base = uint32_t(c.cs) << 4;
+    if (linear >= base && linear - base < 0x10000) c.ip = uint16_t(linear - base);
+    report_fault(why, c);
+}
+
+void Machine::report_fault(const std::string& why, const Cpu& c) {
+    std::string where = symbolizer_ ? symbolizer_(c) : std::string();
+    char code[64];
+    uint32_t at = (uint32_t(c.cs) << 4) + c.ip;
+    std::snprintf(code, sizeof code, "code at %04X:%04X: %02X %02X %02X %02X\n", c.cs, c.ip, rd8(at),
+                  rd8(at + 1), rd8(at + 2), rd8(at + 3));
+    stop_message_ = "keldo-pc: guest fault: " + why + "\n" + register_dump(c) + code +
+                    (where.empty() ? "" : "in function " + where + "\n");
+    if (!stop_message_.empty() && stop_message_.back() == '\n') stop_message_.pop_back();
+    stop(Stop::Fault, 2);
+}
+
+std::string Machine::register_dump(const Cpu& c) const {
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "AX=%04X BX=%04X CX=%04X DX=%04X SI=%04X DI=%04X BP=%04X SP=%04X\n"
+                  "CS=%04X DS=%04X ES=%04X SS=%04X IP=%04X FLAGS=%04X\n",
+                  c.ax(), c.bx(), c.cx(), c.dx(), c.si(), c.di(), c.bp(), c.sp, c.cs, c.ds, c.es,
+                  c.ss, c.ip, uint16_t(c.flags));
+    return buf;
+}
+
+Machine::Stop Machine::run() {
+    while (stop_ == Stop::Running) {
+        Cpu c = read_cpu();
+        uc_err e = uc_emu_start(uc_, (uint64_t(c.cs) << 4) + c.ip, NEVER, 0, 0);
+        if (stop_ != Stop::Running) break;
+        if (irq_stop_) {
+            irq_stop_ = false;
+            c = read_cpu();
+            c.ip = uint16_t(irq_at_ - (uint32_t(c.cs) << 4));
+            deliver_interrupt(c);
+            continue;
+        }
+        if (e == UC_ERR_INSN_INVALID) {
+            fault("invalid opcode");
+            break;
+        }
+        if (e != UC_ERR_OK) {
+            // After a memory error IP is not reliable: the instruction is the
+            // last one the code hook saw.
+            fault_at(e == UC_ERR_WRITE_PROT ? std::string("write into the ROM area") : std::string(uc_strerror(e)),
+                     last_instruction_);
+            break;
+        }
+        // unicorn returns by itself only after HLT.
+        c = read_cpu();
+        if (!(c.flags & FL_IF)) {
+            stop(Stop::Halted, 0);
+        } else if (irq_pending_) {
+            deliver_interrupt(c);
+        }
+        // Otherwise HLT waits for the next interrupt: the timer's, which
+        // comes as the instructions after it run.
+    }
+    return stop_;
+}

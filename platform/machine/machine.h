@@ -1,0 +1,125 @@
+// The emulated PC: unicorn in 16-bit real mode over 1 MB of memory, with
+// interrupts dispatched through the guest's interrupt vector table.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+#include <unicorn/unicorn.h>
+#include "machine/guest.h"
+
+class Machine;
+using Service = std::function<void(Cpu&)>;
+
+class Machine {
+public:
+    Machine();
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Guest memory. Addresses wrap at the end of the mapped area.
+    uint8_t* mem() { return ram_.data(); }
+    uint8_t rd8(uint32_t lin) const { return ram_[lin % layout::MEMORY_SIZE]; }
+    uint16_t rd16(uint32_t lin) const { return uint16_t(rd8(lin) | rd8(lin + 1) << 8); }
+    uint32_t rd32(uint32_t lin) const { return rd16(lin) | uint32_t(rd16(lin + 2)) << 16; }
+    void wr8(uint32_t lin, uint8_t v) { ram_[lin % layout::MEMORY_SIZE] = v; }
+    void wr16(uint32_t lin, uint16_t v) { wr8(lin, uint8_t(v)); wr8(lin + 1, uint8_t(v >> 8)); }
+    void wr32(uint32_t lin, uint32_t v) { wr16(lin, uint16_t(v)); wr16(lin + 2, uint16_t(v >> 16)); }
+    uint8_t rd8(RealAddr a) const { return rd8(a.linear()); }
+    uint16_t rd16(RealAddr a) const { return rd16(a.linear()); }
+    uint32_t rd32(RealAddr a) const { return rd32(a.linear()); }
+    void wr8(RealAddr a, uint8_t v) { wr8(a.linear(), v); }
+    void wr16(RealAddr a, uint16_t v) { wr16(a.linear(), v); }
+    void wr32(RealAddr a, uint32_t v) { wr32(a.linear(), v); }
+    RealAddr rdfar(RealAddr a) const { return {rd16(a.linear() + 2), rd16(a.linear())}; }
+    void wrfar(RealAddr a, RealAddr v) { wr16(a.linear(), v.off); wr16(a.linear() + 2, v.seg); }
+    void read(uint32_t lin, void* dst, size_t n) const;
+    void write(uint32_t lin, const void* src, size_t n);
+    // NUL-terminated text at seg:off, at most max bytes (offsets wrap in the segment).
+    std::string read_asciiz(RealAddr a, size_t max = 1024) const;
+    void write_asciiz(RealAddr a, const std::string& s);
+    // Forget translated code in a range the host has just written code into.
+    void code_changed(uint32_t lin, uint32_t n);
+
+    // Interrupt vector table.
+    RealAddr vector(uint8_t n) const { return rdfar({0, uint16_t(n * 4)}); }
+    void set_vector(uint8_t n, RealAddr v) { wrfar({0, uint16_t(n * 4)}, v); }
+    static RealAddr trap_address(uint16_t service);   // ROM trap site of a service
+
+    // Native services, by vector number or extra trap number.
+    void set_service(uint16_t n, Service s);
+    const Service& service(uint16_t n) const { return services_.at(n); }
+
+    // Guest stack, on a Cpu snapshot.
+    void push16(Cpu& c, uint16_t v);
+    uint16_t pop16(Cpu& c);
+    // Enter the guest's handler of vector n as an INT instruction would, with
+    // the return address CS:IP of c; serves it natively if it is ours.
+    void enter_interrupt(Cpu& c, uint8_t n);
+    // Serve vector n natively again, its caller's frame on the stack.
+    void reissue(Cpu& c, uint8_t n) { serve(n, c, true); }
+
+    // Run from CS:IP of the current registers until stopped.
+    enum class Stop { Running, Exit, Halted, Fault, OutOfKeys, InstructionLimit, Bootstrap };
+    Stop run();
+    void stop(Stop why, int status);     // from a service: end the run
+    int exit_status() const { return exit_status_; }
+    std::string stop_message() const { return stop_message_; }
+    void fault(const std::string& why);  // a guest fault: register dump follows
+    bool stopped() const { return stop_ != Stop::Running; }
+    // A diagnostic on stderr, after the console output written so far.
+    static void diag(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    Cpu read_cpu();
+    void write_cpu(const Cpu& c);
+    uint64_t instructions() const { return instructions_; }
+    const uint64_t& instructions_ref() const { return instructions_; }
+    void set_instruction_limit(uint64_t n) { instruction_limit_ = n; }
+    // Called every 65536 instructions (clock upkeep).
+    void set_tick_hook(std::function<void()> f) { tick_hook_ = std::move(f); }
+    // A hardware interrupt: vector n is entered before the next instruction
+    // that runs with interrupts enabled (one request is remembered).
+    void request_interrupt(uint8_t n) {
+        irq_pending_ = true;
+        irq_vector_ = n;
+    }
+    // Print the registers on stderr when execution first reaches addr.
+    void trace_jump(RealAddr addr) { trace_jumps_.push_back(addr.linear()); }
+    // Name of the function at a guest address, for fault reports.
+    void set_symbolizer(std::function<std::string(const Cpu&)> f) { symbolizer_ = std::move(f); }
+    std::string register_dump(const Cpu& c) const;
+
+private:
+    static void on_interrupt(uc_engine*, uint32_t intno, void* self);
+    static void on_code(uc_engine*, uint64_t addr, uint32_t size, void* self);
+    void interrupt(uint32_t intno);
+    void serve(uint16_t n, Cpu& c, bool pop_frame);
+    void check(uc_err e, const char* what) const;
+    void check_trace(uint32_t linear);
+    void fault_at(const std::string& why, uint32_t linear);
+    bool interrupt_due(uint32_t linear);
+    bool interrupt_shadow() const;
+    void deliver_interrupt(Cpu& c);
+    void report_fault(const std::string& why, const Cpu& c);
+
+    uc_engine* uc_ = nullptr;
+    std::vector<uint8_t> ram_;
+    std::vector<Service> services_;
+    uint64_t instructions_ = 0, instruction_limit_ = 0;
+    unsigned zero_run_ = 0;             // 00 00 instructions in a row
+    uint32_t zero_run_start_ = 0;
+    uint32_t last_instruction_ = 0;     // linear address the code hook saw last
+    bool irq_pending_ = false;
+    uint8_t irq_vector_ = 0;
+    bool irq_stop_ = false;             // the run stopped to enter the interrupt
+    uint32_t irq_at_ = 0;               // before the instruction at this address
+    std::function<void()> tick_hook_;
+    std::function<std::string(const Cpu&)> symbolizer_;
+    std::vector<uint32_t> trace_jumps_;
+    Stop stop_ = Stop::Running;
+    int exit_status_ = 0;
+    std::string stop_message_;
+    uc_hook intr_hook_ = 0, code_hook_ = 0;
+};
