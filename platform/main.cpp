@@ -43,6 +43,16 @@ int run(const Options& o) {
         std::fprintf(stderr, "keldo-pc: cannot open key file %s\n", o.keys.c_str());
         return 1;
     }
+    // The screen file is opened now, so that a place it cannot go is refused
+    // before anything runs.
+    std::ofstream screen_out;
+    if (!o.screen_file.empty()) {
+        screen_out.open(o.screen_file, std::ios::binary | std::ios::trunc);
+        if (!screen_out) {
+            std::fprintf(stderr, "keldo-pc: cannot write screen file %s\n", o.screen_file.c_str());
+            return 1;
+        }
+    }
     con.use_terminal_if_interactive();
     Bios bios(m, screen, con, clock);
     bios.init_data_area();
@@ -85,10 +95,7 @@ int run(const Options& o) {
         std::fprintf(stderr, "keldo-pc: the CPU halted with interrupts disabled\n%s",
                      m.register_dump(m.read_cpu()).c_str());
     }
-    if (!o.screen_file.empty()) {
-        std::ofstream f(o.screen_file, std::ios::binary);
-        f << screen.dump();
-    }
+    if (screen_out.is_open()) screen_out << screen.dump();
     if (o.count_instructions) std::fprintf(stderr, "instructions: %llu\n", (unsigned long long)m.instructions());
     switch (why) {
     case Machine::Stop::Halted: return o.boot.empty() ? 2 : 0;

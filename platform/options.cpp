@@ -1,8 +1,8 @@
 // keldo-pc's command line.
 #include "options.h"
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 #include "dos/dos.h"
 #include "dos/drives.h"
@@ -37,20 +37,55 @@ bool letter_value(const std::string& arg, char& letter, std::string& value) {
     return true;
 }
 
-bool parse_clock(const std::string& s, DateTime& t) {
-    int y, mo, d, h, mi, se;
-    char tail;
-    if (std::sscanf(s.c_str(), "%d-%d-%dT%d:%d:%d%c", &y, &mo, &d, &h, &mi, &se, &tail) != 6) return false;
-    if (!Clock::valid_date(y, mo, d) || h > 23 || mi > 59 || se > 59 || h < 0 || mi < 0 || se < 0) return false;
-    t = DateTime{y, mo, d, h, mi, se, 0, 0};
+// A decimal number: digits only (no sign, blank or prefix) and within 64 bits.
+bool parse_u64(const std::string& s, uint64_t& v) {
+    if (s.empty()) return false;
+    v = 0;
+    for (char ch : s) {
+        if (ch < '0' || ch > '9') return false;
+        unsigned digit = unsigned(ch - '0');
+        if (v > (UINT64_MAX - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
     return true;
 }
 
-bool parse_u64(const std::string& s, uint64_t& v) {
+// A hexadecimal number of at most 16 bits: hex digits only.
+bool parse_hex16(const std::string& s, uint16_t& v) {
     if (s.empty()) return false;
-    char* end;
-    v = std::strtoull(s.c_str(), &end, 10);
-    return *end == 0;
+    uint32_t n = 0;
+    for (char ch : s) {
+        if (!std::isxdigit(uint8_t(ch))) return false;
+        n = n * 16 + uint32_t(std::isdigit(uint8_t(ch)) ? ch - '0' : (ch | 0x20) - 'a' + 10);
+        if (n > 0xFFFF) return false;
+    }
+    v = uint16_t(n);
+    return true;
+}
+
+// YYYY-MM-DDTHH:MM:SS, each field of digits only.
+bool parse_clock(const std::string& s, DateTime& t) {
+    const char separators[] = "--T::";
+    int f[6];
+    size_t start = 0;
+    for (int i = 0; i < 6; ++i) {
+        size_t end = i < 5 ? s.find(separators[i], start) : s.size();
+        uint64_t v;
+        if (end == std::string::npos || !parse_u64(s.substr(start, end - start), v) || v > 9999) return false;
+        f[i] = int(v);
+        start = end + 1;
+    }
+    if (!Clock::valid_date(f[0], f[1], f[2]) || f[3] > 23 || f[4] > 59 || f[5] > 59) return false;
+    t = DateTime{f[0], f[1], f[2], f[3], f[4], f[5], 0, 0};
+    return true;
+}
+
+// A drive letter given to a per-drive option a second time.
+template <typename T>
+bool given_before(const std::vector<std::pair<char, T>>& v, char letter) {
+    for (const auto& e : v)
+        if (e.first == letter) return true;
+    return false;
 }
 
 }  // namespace
@@ -65,6 +100,11 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         out = argv[++i];
         return true;
     };
+    // A per-drive option given again for the same letter.
+    auto twice = [&](const char* name, char letter) {
+        error = std::string(name) + " given twice for " + letter + ":";
+        return false;
+    };
     for (; i < argc; ++i) {
         std::string a = argv[i], v;
         if (a.size() < 2 || a[0] != '-' || a == "-") break;
@@ -76,6 +116,7 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         } else if (a == "--drive") {
             if (!value("--drive", v)) return false;
             if (!letter_value(v, letter, rest)) return error = "bad --drive " + v, false;
+            if (given_before(o.folders, letter)) return twice("--drive", letter);
             o.folders.push_back({letter, rest});
         } else if (a == "--disk") {
             if (!value("--disk", v)) return false;
@@ -98,11 +139,13 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         } else if (a == "--label") {
             if (!value("--label", v)) return false;
             if (!letter_value(v, letter, rest)) return error = "bad --label " + v, false;
+            if (given_before(o.labels, letter)) return twice("--label", letter);
             o.labels.push_back({letter, rest});
         } else if (a == "--free") {
             if (!value("--free", v)) return false;
             uint64_t n;
             if (!letter_value(v, letter, rest) || !parse_u64(rest, n)) return error = "bad --free " + v, false;
+            if (given_before(o.free_space, letter)) return twice("--free", letter);
             o.free_space.push_back({letter, n});
         } else if (a == "--cwd") {
             if (!value("--cwd", o.cwd)) return false;
@@ -130,18 +173,20 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             if (!value("--screen", o.screen_file)) return false;
         } else if (a == "--max-instructions") {
             if (!value("--max-instructions", v)) return false;
-            if (!parse_u64(v, o.max_instructions)) return error = "bad --max-instructions " + v, false;
+            if (!parse_u64(v, o.max_instructions) || o.max_instructions == 0)
+                return error = "bad --max-instructions " + v, false;
         } else if (a == "--count-instructions") {
             o.count_instructions = true;
         } else if (a == "--boot") {
             if (!value("--boot", o.boot)) return false;
         } else if (a == "--trace-jump") {
             if (!value("--trace-jump", v)) return false;
-            unsigned seg, off;
-            char tail;
-            if (std::sscanf(v.c_str(), "%x:%x%c", &seg, &off, &tail) != 2 || seg > 0xFFFF || off > 0xFFFF)
+            size_t colon = v.find(':');
+            RealAddr at;
+            if (colon == std::string::npos || !parse_hex16(v.substr(0, colon), at.seg) ||
+                !parse_hex16(v.substr(colon + 1), at.off))
                 return error = "bad --trace-jump " + v, false;
-            o.trace_jumps.push_back(RealAddr{uint16_t(seg), uint16_t(off)});
+            o.trace_jumps.push_back(at);
         } else {
             error = "unknown option " + a;
             return false;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -205,6 +206,12 @@ bool Console::open_keys(const std::string& path) {
         return true;
     }
     keys_ = std::fopen(path.c_str(), "rb");
+    // A folder opens, but reads as no keys at all.
+    struct stat st;
+    if (keys_ && fstat(fileno(keys_), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(keys_);
+        keys_ = nullptr;
+    }
     return keys_ != nullptr;
 }
 

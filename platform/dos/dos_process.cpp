@@ -361,6 +361,12 @@ bool Dos::start_first_program(const std::string& dos_path, const std::string& ta
     }
     vars.push_back(0);
     if (vars.size() == 1) vars.push_back(0);
+    // EXEC copies at most this much of a parent's environment: a larger one
+    // would make every program the first one starts fail.
+    if (vars.size() > MAX_ENVIRONMENT) {
+        error = "--env: the environment is larger than " + std::to_string(MAX_ENVIRONMENT) + " bytes";
+        return false;
+    }
     LoadPlan plan;
     std::string host;
     if (uint16_t e = load_program(*this, dos_path, 0, vars, plan, host)) {

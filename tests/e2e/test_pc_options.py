@@ -10,7 +10,7 @@ from keldo import BUILD, KELDO_PC, DriveTest, keldo, program
 
 
 class CommandLineTest(DriveTest):
-    programs = ("hello", "pc_child", "pc_system")
+    programs = ("hello", "pc_child", "pc_system", "pc_exec")
 
     def test_tail_is_joined_by_single_blanks(self):
         r = self.run_dos("C:\\HELLO.COM", "1", "a  b", "c")
@@ -43,6 +43,24 @@ class CommandLineTest(DriveTest):
             (["--env", "NOVALUE", "C:\\HELLO.COM"], "keldo-pc: bad --env NOVALUE\n"),
             (["--max-instructions"], "keldo-pc: missing value for --max-instructions\n"),
             (["C:\\HELLO.COM", "x" * 127], "keldo-pc: command tail longer than 126 characters\n"),
+            # Numbers that would wrap, signs, blanks and values out of range.
+            (["--max-instructions", "-1", "C:\\HELLO.COM"], "keldo-pc: bad --max-instructions -1\n"),
+            (["--max-instructions", "18446744073709551616", "C:\\HELLO.COM"],
+             "keldo-pc: bad --max-instructions 18446744073709551616\n"),
+            (["--max-instructions", "0", "C:\\HELLO.COM"], "keldo-pc: bad --max-instructions 0\n"),
+            (["--free", "C=-1", "C:\\HELLO.COM"], "keldo-pc: bad --free C=-1\n"),
+            (["--free", "C= 5", "C:\\HELLO.COM"], "keldo-pc: bad --free C= 5\n"),
+            (["--country", "-18446744073709551615", "C:\\HELLO.COM"],
+             "keldo-pc: bad --country -18446744073709551615\n"),
+            (["--rows", "+25", "C:\\HELLO.COM"], "keldo-pc: bad --rows +25\n"),
+            (["--clock", "4294969376-01-01T00:00:00", "C:\\HELLO.COM"],
+             "keldo-pc: bad --clock 4294969376-01-01T00:00:00\n"),
+            (["--trace-jump", "-FFFFFFFF:0", "C:\\HELLO.COM"], "keldo-pc: bad --trace-jump -FFFFFFFF:0\n"),
+            (["--trace-jump", "10000:0", "C:\\HELLO.COM"], "keldo-pc: bad --trace-jump 10000:0\n"),
+            # A drive's setting given twice: which one was meant is unknown.
+            (["--drive", "c=" + self.drive, "C:\\HELLO.COM"], "keldo-pc: --drive given twice for C:\n"),
+            (["--label", "C=A", "--label", "c=B", "C:\\HELLO.COM"], "keldo-pc: --label given twice for C:\n"),
+            (["--free", "C=1", "--free", "C=2", "C:\\HELLO.COM"], "keldo-pc: --free given twice for C:\n"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -53,8 +71,23 @@ class CommandLineTest(DriveTest):
         r = self.run_dos("C:\\NOTHERE.COM")
         self.assertEqual(r.status, 1)
         self.assertEqual(r.err, "keldo-pc: cannot load C:\\NOTHERE.COM (DOS error 2)\n")
-        r = keldo(["--keys", self.path("no-such-file"), "--drive", "C=" + self.drive, "C:\\HELLO.COM"])
-        self.assertEqual(r.status, 1)
+        # Found only once the options are read: one line, nothing runs.
+        big = "X=" + "y" * (32768 - 4)              # with its NUL and the end mark: 32768 bytes
+        cases = [
+            (["--keys", self.path("no-such-file")], "keldo-pc: cannot open key file %s\n" % self.path("no-such-file")),
+            (["--keys", self.drive], "keldo-pc: cannot open key file %s\n" % self.drive),
+            (["--screen", self.path("none", "screen")],
+             "keldo-pc: cannot write screen file %s\n" % self.path("none", "screen")),
+            (["--screen", self.drive], "keldo-pc: cannot write screen file %s\n" % self.drive),
+            (["--env", big + "y"], "keldo-pc: --env: the environment is larger than 32768 bytes\n"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=[a[:40] for a in args]):
+                r = keldo(args + ["--drive", "C=" + self.drive, "C:\\HELLO.COM"])
+                self.assertEqual((r.status, r.err, r.text), (1, message, ""))
+        # The largest environment still reaches a child.
+        r = self.run_dos("C:\\PC_EXEC.COM", "C:\\HELLO.COM", options=["--env", big])
+        self.assertIn("exec=ok\r\n", r.text)
 
     def test_help(self):
         r = keldo(["--help"])
