@@ -243,10 +243,9 @@ void Bios::init_data_area() {
     screen.set_cursor(0, 0, 0);
     update_ticks();
     RealAddr table = diskette_table();
-    m.write(table.linear(), kDisketteTable, sizeof kDisketteTable);
+    m.write_rom(table.linear(), kDisketteTable, sizeof kDisketteTable);
     m.set_vector(0x1E, table);
-    m.write(0xFFFF5, "12/23/26", 8);       // BIOS date and model byte
-    m.wr8(0xFFFFE, 0xFC);
+    m.write_rom(0xFFFF5, "12/23/26\0\xFC", 10);   // BIOS date and model byte
 }
 
 RealAddr Bios::diskette_table() { return {layout::ROM_SEG, layout::ROM_DATA}; }

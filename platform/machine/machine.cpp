@@ -17,6 +17,18 @@ const int kRegIds[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_RE
                        UC_X86_REG_CS,  UC_X86_REG_IP,  UC_X86_REG_DS,  UC_X86_REG_ES,
                        UC_X86_REG_SS,  UC_X86_REG_FS,  UC_X86_REG_GS,  UC_X86_REG_EFLAGS};
 
+// The fault a memory error of unicorn's stands for.
+std::string memory_fault(uc_err e) {
+    switch (e) {
+    case UC_ERR_WRITE_PROT: return "write into the ROM area";
+    case UC_ERR_FETCH_UNMAPPED:
+    case UC_ERR_FETCH_PROT: return "execution outside program memory";
+    case UC_ERR_READ_UNMAPPED:
+    case UC_ERR_WRITE_UNMAPPED: return "memory access beyond the emulated memory";
+    default: return uc_strerror(e);
+    }
+}
+
 }  // namespace
 
 void Machine::check(uc_err e, const char* what) const {
@@ -39,10 +51,9 @@ Machine::Machine() : ram_(layout::MEMORY_SIZE, 0), services_(TRAP_COUNT) {
     // Every vector starts at its own trap site in ROM: INT FE, number, IRET.
     for (uint16_t n = 0; n < TRAP_COUNT; ++n) {
         RealAddr t = trap_address(n);
-        wr8(t.linear(), 0xCD);
-        wr8(t.linear() + 1, layout::TRAP_VECTOR);
-        wr8(t.linear() + 2, n < 0x100 ? 0xCF : 0xCB);   // IRET, or RETF for the far-called traps
-        wr8(t.linear() + 3, uint8_t(n));
+        // IRET, or RETF for the far-called traps
+        const uint8_t stub[layout::TRAP_SIZE] = {0xCD, layout::TRAP_VECTOR, uint8_t(n < 0x100 ? 0xCF : 0xCB), uint8_t(n)};
+        write_rom(t.linear(), stub, sizeof stub);
         if (n < 0x100) set_vector(uint8_t(n), t);
     }
 }
@@ -58,6 +69,11 @@ RealAddr Machine::trap_address(uint16_t n) {
 }
 
 void Machine::set_service(uint16_t n, Service s) { services_.at(n) = std::move(s); }
+
+void Machine::write_rom(uint32_t lin, const void* src, size_t n) {
+    const uint8_t* s = static_cast<const uint8_t*>(src);
+    for (size_t i = 0; i < n; ++i) ram_[(lin + i) % layout::MEMORY_SIZE] = s[i];
+}
 
 void Machine::read(uint32_t lin, void* dst, size_t n) const {
     uint8_t* d = static_cast<uint8_t*>(dst);
@@ -337,8 +353,7 @@ Machine::Stop Machine::run() {
         if (e != UC_ERR_OK) {
             // After a memory error IP is not reliable: the instruction is the
             // last one the code hook saw.
-            fault_at(e == UC_ERR_WRITE_PROT ? std::string("write into the ROM area") : std::string(uc_strerror(e)),
-                     last_instruction_);
+            fault_at(memory_fault(e), last_instruction_);
             break;
         }
         // unicorn returns by itself only after HLT.

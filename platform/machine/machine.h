@@ -19,12 +19,19 @@ public:
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // Guest memory. Addresses wrap at the end of the mapped area.
-    uint8_t* mem() { return ram_.data(); }
+    // Guest memory. Addresses wrap at the end of the mapped area. Every write
+    // the host makes goes through wr8, and like the CPU's own writes on a PC
+    // it leaves the ROM area as it is; only write_rom puts keldo-pc's stubs
+    // and tables there.
     uint8_t rd8(uint32_t lin) const { return ram_[lin % layout::MEMORY_SIZE]; }
     uint16_t rd16(uint32_t lin) const { return uint16_t(rd8(lin) | rd8(lin + 1) << 8); }
     uint32_t rd32(uint32_t lin) const { return rd16(lin) | uint32_t(rd16(lin + 2)) << 16; }
-    void wr8(uint32_t lin, uint8_t v) { ram_[lin % layout::MEMORY_SIZE] = v; }
+    void wr8(uint32_t lin, uint8_t v) {
+        lin %= layout::MEMORY_SIZE;
+        if (!in_rom(lin)) ram_[lin] = v;
+    }
+    static bool in_rom(uint32_t lin) { return lin >= uint32_t(layout::ROM_SEG) << 4 && lin < 0x100000; }
+    void write_rom(uint32_t lin, const void* src, size_t n);
     void wr16(uint32_t lin, uint16_t v) { wr8(lin, uint8_t(v)); wr8(lin + 1, uint8_t(v >> 8)); }
     void wr32(uint32_t lin, uint32_t v) { wr16(lin, uint16_t(v)); wr16(lin + 2, uint16_t(v >> 16)); }
     uint8_t rd8(RealAddr a) const { return rd8(a.linear()); }

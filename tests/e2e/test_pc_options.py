@@ -109,6 +109,8 @@ class FaultTest(DriveTest):
             ("empty", "runaway: executing empty memory", "CS=9000"),
             ("low", "execution outside program memory", "CS=0000"),
             ("rom", "write into the ROM area", "in function dos_main ("),
+            ("ret32", "execution outside program memory", "in function dos_main ("),
+            ("far32", "memory access beyond the emulated memory", "in function dos_main ("),
         ]
         for tail, why, detail in cases:
             with self.subTest(tail=tail):

@@ -77,6 +77,19 @@ class SystemTest(DriveTest):
         self.assertEqual(r.text, "2Fh-default-ok=1\r\n2Fh-set-ok=1\r\n51h-62h=1\r\n")
 
 
+class RomTest(DriveTest):
+    programs = ("pc_rom",)
+
+    def test_services_leave_the_rom_as_it_is(self):
+        # Aimed at F000:E000, each service answers as usual; what it writes
+        # there is lost, as the CPU's own writes to ROM are on a PC.
+        self.write("DATA.TXT", "x" * 300)
+        r = self.run_dos("C:\\PC_ROM.COM", keys="typed\r")
+        self.assertEqual((r.status, r.err), (0, ""))
+        names = ["3Fh from a file", "typed\r\n3Fh from the console", "47h", "4Eh", "2901h", "38h", "60h"]
+        self.assertEqual(r.text, "".join(name + " ok, ROM kept\r\n" for name in names))
+
+
 class BiosTest(DriveTest):
     programs = ("pc_bios",)
 

@@ -6,6 +6,8 @@
 //   halt    HLT with interrupts disabled
 //   reboot  the BIOS bootstrap, INT 19h
 //   rom     a write into the ROM area
+//   ret32   a 32-bit return past the end of memory
+//   far32   a read through a 32-bit address past the end of memory
 #include "pc_util.h"
 
 extern "C" __attribute__((noinline)) void undefined_instruction_here() {
@@ -31,6 +33,8 @@ extern "C" void dos_main() {
     if (same_text(tail, "halt")) asm volatile("cli\n\thlt");
     if (same_text(tail, "reboot")) asm volatile("int $0x19");
     if (same_text(tail, "rom")) poke8(0xF000, 0x0084, 0x90);   // INT 21h's stub
+    if (same_text(tail, "ret32")) asm volatile("pushl $0x80000000\n\tretl");
+    if (same_text(tail, "far32")) asm volatile("movl $0x80000000, %%ebx\n\tmovb (%%ebx), %%al" : : : "eax", "ebx");
     line("no fault");
     dos_exit(0);
 }
