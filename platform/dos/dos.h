@@ -120,6 +120,7 @@ public:
     uint8_t alloc_strategy = 0;        // 0 first fit, 1 best fit, 2 last fit
     uint16_t mcb_alloc(uint16_t paragraphs, uint16_t owner, uint16_t& largest);   // 0: none
     uint16_t mcb_largest();                                                      // largest free block
+    uint16_t mcb_shortage();   // the error of a failed allocation: 7 for a broken chain, else 8
     uint16_t mcb_free(uint16_t segment);                                         // 0 or error
     uint16_t mcb_resize(uint16_t segment, uint16_t paragraphs, uint16_t& largest);
     void mcb_free_owned_by(uint16_t owner);

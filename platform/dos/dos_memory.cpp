@@ -122,6 +122,10 @@ uint16_t Dos::mcb_largest() {
     return largest;
 }
 
+uint16_t Dos::mcb_shortage() {
+    return walk(m, [](Mcb) { return true; }) ? err::NO_MEMORY : err::MCB_DESTROYED;
+}
+
 uint16_t Dos::mcb_free(uint16_t segment) {
     Mcb b{&m, 0};
     if (uint16_t e = find_block(m, segment, b)) return e;
@@ -177,7 +181,7 @@ void allocate(Dos& dos, Cpu& c) {
         c.ok();
     } else {
         c.set_bx(largest);
-        c.fail(err::NO_MEMORY);
+        c.fail(dos.mcb_shortage());
     }
 }
 

@@ -171,21 +171,17 @@ uint16_t load_program(Dos& dos, const std::string& dos_path, uint16_t parent, co
     if (image_size > 0x9FFF0) return err::NO_MEMORY;
 
     uint16_t env = dos.make_environment(vars, full, 0);
-    if (!env) return err::NO_MEMORY;
+    if (!env) return dos.mcb_shortage();
 
     uint32_t image_paras = (image_size + 15) / 16;
     uint32_t need = 0x10 + image_paras + (exe ? h.min_alloc : 0x10);
     uint32_t want = exe ? 0x10 + image_paras + h.max_alloc : 0xFFFF;
     uint16_t largest = dos.mcb_largest();
-    if (largest < need) {
-        dos.mcb_free(env);
-        return err::NO_MEMORY;
-    }
     uint16_t size = uint16_t(std::min<uint32_t>(largest, std::max(need, want)));
-    uint16_t seg = dos.mcb_alloc(size, 0, largest);
+    uint16_t seg = largest < need ? 0 : dos.mcb_alloc(size, 0, largest);
     if (!seg) {
         dos.mcb_free(env);
-        return err::NO_MEMORY;
+        return dos.mcb_shortage();
     }
     // Both blocks belong to the new program.
     m.wr16(RealAddr{uint16_t(seg - 1), 1}, seg);

@@ -180,6 +180,14 @@ class MemoryTest(DriveTest):
                      "shrink-a-ok", "last-fit-at-top", "best-fit-behind-a"):
             self.assertEqual(f[name], "1", name)
 
+    def test_broken_chain(self):
+        # Once a program has overwritten a control block, allocating and
+        # EXEC fail as freeing and resizing do: the chain is destroyed (7),
+        # not short of memory (8).
+        r = self.run_dos("C:\\PC_MEMORY.COM", "broken")
+        self.assertEqual((r.status, r.err), (0, ""))
+        self.assertEqual(r.text, "48h=0007\r\n49h=0007\r\n4Ah=0007\r\n4B00h=0007\r\n")
+
 
 if __name__ == "__main__":
     unittest.main()

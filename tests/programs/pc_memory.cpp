@@ -1,6 +1,7 @@
 // Memory control blocks: allocation (48h), freeing (49h) and resizing
 // (4Ah), the largest free block, allocation strategies (58h) and the chain
-// itself from the list of lists. Prints one fact per line.
+// itself from the list of lists. Prints one fact per line. With the tail
+// "broken" it breaks the chain instead and tells what the services answer.
 #include "pc_util.h"
 
 extern "C" char __program_paragraphs[];
@@ -75,8 +76,33 @@ static void walk_chain() {
     fact("owned-blocks", own);
 }
 
+// A block whose control block is overwritten: every service that walks the
+// chain answers error 7 from then on.
+static void break_the_chain(uint16_t psp) {
+    resize(psp, uint16_t(uintptr_t(__program_paragraphs)));
+    uint16_t block, largest;
+    allocate(0x100, block, largest);
+    poke8(uint16_t(block - 1), 0, 'Q');
+    uint16_t seg;
+    fact("48h", allocate(0x10, seg, largest) ? 0 : seg);
+    fact("49h", free_block(block).ax);
+    fact("4Ah", resize(block, 0x10).ax);
+    static const char path[] = "C:\\PC_MEMORY.COM";
+    static uint16_t params[7];
+    Regs r;
+    initregs(r);
+    r.ax = 0x4B00;
+    r.dx = offset_of(path);
+    r.bx = offset_of(params);
+    fact("4B00h", dos21(r) ? 0 : r.ax);
+    dos_exit(0);
+}
+
 extern "C" void dos_main() {
     uint16_t psp = dos_current_psp();
+    char tail[128];
+    command_tail(tail);
+    if (same_text(tail, "broken")) break_the_chain(psp);
     // A .COM program owns all memory at first.
     fact("largest-at-start", largest_free());
     Regs r = resize(psp, uint16_t(uintptr_t(__program_paragraphs)));
