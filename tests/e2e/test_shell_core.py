@@ -118,6 +118,20 @@ class InputFileTest(ShellTest):
                                           "C>echo two\rtwo\r\n\r\nC>rem\r\nC>echo keys\r\nkeys\r\n\r\n"
                                           "C>exit\r\n\r\nC>echo first\r\nfirst\r\n\r\nC>"), r.text)
 
+    def test_input_from_a_device_that_gives_nothing(self):
+        # Like the end of a file: the keyboard comes back at once, instead of
+        # prompts without end (the limit stops a shell that loops).
+        for device in ("nul", "aux", "prn", "com1", "clock$"):
+            with self.subTest(device=device):
+                line = "shell < " + device
+                r = self.shell([line, "echo keys", "exit", "echo first"],
+                               options=("--max-instructions", "10000000"))
+                self.assertEqual(r.text, BANNER + "C>" + line + "\r\n" + BANNER +
+                                 "C>echo keys\r\nkeys\r\n\r\nC>exit\r\n\r\nC>echo first\r\nfirst\r\n\r\nC>")
+        # The console itself stays read as the console.
+        r = self.shell(["shell < con", "echo keys", "exit"])
+        self.assertEqual(r.text, BANNER + "C>shell < con\r\n" + BANNER + "C>echo keys\r\nkeys\r\n\r\nC>exit\r\n\r\nC>")
+
     def test_exit_from_the_file(self):
         self.write("cmds.txt", "echo in\r\nexit\r\n")
         r = self.shell(["shell < cmds.txt", "echo out"])

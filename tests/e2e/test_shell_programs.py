@@ -196,10 +196,22 @@ class ProgramTest(ShellTest):
              "SH_BACKDOOR.COM", "SH_UPPER.COM", "bd.txt"]))
 
     def test_exit_through_the_back_door(self):
-        # EXIT ends the current process, which during a back-door call is
-        # the program that made it.
+        # EXIT handed over by a program the shell runs does nothing, in the
+        # primary shell and in a secondary one: it would end the caller,
+        # which is the current process, not the shell.
         outs = self.outputs(["sh_backdoor exit", "echo shell"])
-        self.assertEqual(outs, ["", "shell\r\n"])
+        self.assertEqual(outs, ["\r\n" + BACK, "shell\r\n"])
+        outs = self.outputs(["shell", "sh_backdoor exit", "echo inner", "exit", "echo outer"])
+        self.assertEqual(outs, [BANNER[:-2], "\r\n" + BACK, "inner\r\n", "", "outer\r\n"])
+
+    def test_exit_puts_back_the_back_door(self):
+        # A program starts a secondary shell, which ends by EXIT: INT 2Eh
+        # leads where it did before, not into the memory the shell gave up.
+        self.copy_program("pc_exec", "PC_EXEC.COM")
+        r = self.run_dos("C:\\PC_EXEC.COM", "C:\\SHELL.COM", keys="exit\r")
+        self.assertEqual(r.status, 0, r.err)
+        self.assertIn("exec=ok\r\n", r.text)
+        self.assertIn("2Eh-kept=1\r\n", r.text)
 
 
 if __name__ == "__main__":

@@ -128,7 +128,7 @@ extern "C" void dos_main() {
         fact("dup", r.ax);
     }
     if (memory) fact("largest-before", largest_free());
-    uint32_t v23 = dos_get_vector(0x23), v24 = dos_get_vector(0x24);
+    uint32_t v23 = dos_get_vector(0x23), v24 = dos_get_vector(0x24), v2e = dos_get_vector(0x2E);
     uint16_t refs = console_refs();
     for (int round = 0; round < (twice ? 2 : 1); ++round) {
         initregs(r);
@@ -148,6 +148,7 @@ extern "C" void dos_main() {
     }
     if (memory) fact("largest-after", largest_free());
     fact("vectors-kept", dos_get_vector(0x23) == v23 && dos_get_vector(0x24) == v24, 1);
+    fact("2Eh-kept", dos_get_vector(0x2E) == v2e, 1);   // DOS does not restore it: a shell must
     fact("console-refs-kept", console_refs() == refs, 1);   // the child's handles were closed
     if (dup) {
         DosResult w = dos_write(5, "parent via 5\r\n", 14);

@@ -7,6 +7,8 @@
 namespace {
 
 constexpr uint8_t CONSOLE_ENTRY = 1;   // the system file entry of the console
+// Device information bits (AX=4400h): a character device, the console's input.
+constexpr uint16_t DEVICE = 0x80, CONSOLE_INPUT = 0x01;
 
 // Standard input redirected from a file or pipe: one byte at a time, each
 // echoed; a line feed is dropped, a carriage return ends the line. False
@@ -36,7 +38,9 @@ bool read_redirected_line(uint8_t* buffer) {
 void read_console_line(uint8_t* buffer) {
     bool ok;
     uint16_t info = dos_device_info(0, ok);
-    if (ok && !(info & 0x80)) {
+    // Any input but the console's (a file, a pipe, or a device such as NUL
+    // or AUX) is read byte by byte, so that its end brings the keyboard back.
+    if (ok && (info & (DEVICE | CONSOLE_INPUT)) != (DEVICE | CONSOLE_INPUT)) {
         if (read_redirected_line(buffer)) return;
         put_back_std_entry(0, CONSOLE_ENTRY);   // at its end, back to the keyboard
     }

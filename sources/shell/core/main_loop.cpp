@@ -66,10 +66,15 @@ extern "C" void backdoor_line(uint16_t segment, uint16_t offset) {
 }
 
 void exit_command(token_entry*, int16_t, char*) {
-    if (peek16(dos_current_psp(), offsetof(ProgramPrefix, parent)) == 0) return;   // the primary shell stays
+    // The primary shell stays. So does a shell that got EXIT through the back
+    // door from a program it runs: ending the current process would end the
+    // caller, not the shell.
+    if (dos_current_psp() != psp_segment || peek16(psp_segment, offsetof(ProgramPrefix, parent)) == 0) return;
     // EXIT in a pipeline: the handles go back and the pipe files are deleted
     // as after a Ctrl-C, since no command of the line follows.
     abandon_redirections();
     dos_set_vector(0x23, uint16_t(saved_ctrl_c_vector >> 16), uint16_t(saved_ctrl_c_vector));
+    // The back door must not lead into the memory this shell gives up.
+    dos_set_vector(0x2E, uint16_t(saved_backdoor_vector >> 16), uint16_t(saved_backdoor_vector));
     dos_exit(0);
 }

@@ -6,6 +6,7 @@ extern uint16_t psp_segment;
 extern uint16_t env_segment;
 extern uint16_t env_size;
 extern uint32_t saved_ctrl_c_vector;
+extern uint32_t saved_backdoor_vector;   // INT 2Eh as start-up found it
 extern uint8_t* line_buffer;    // 132 bytes on the main stack: max, count, text, CR
 
 // Runs a counted line: a length byte (0 to 255), then the characters.

@@ -13,6 +13,7 @@ uint16_t psp_segment = 0;
 uint16_t env_segment = 0;
 uint16_t env_size = 0x0800;
 uint32_t saved_ctrl_c_vector = 0;
+uint32_t saved_backdoor_vector = 0;
 uint8_t* line_buffer = nullptr;
 
 extern "C" char __stack_top[];
@@ -107,6 +108,7 @@ extern "C" [[noreturn]] void shell_start() {
 
     dos_set_dta(disk_transfer_area);
     saved_ctrl_c_vector = dos_get_vector(0x23);
+    saved_backdoor_vector = dos_get_vector(0x2E);
     dos_set_vector(0x23, own_segment(), offset_of(ctrl_c_entry));
     dos_set_vector(0x22, own_segment(), offset_of(main_loop_top));
 
