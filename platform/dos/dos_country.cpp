@@ -90,7 +90,7 @@ void country_info(Dos& dos, Cpu& c) {
     if (!k && c.al() != 0) return c.fail(err::FILE_NOT_FOUND);
     CountryRecord r;
     fill(k ? *k : us, r);
-    dos.m.write(RealAddr{c.ds, c.dx()}.linear(), &r, sizeof r);
+    dos.m.write(RealAddr{c.ds, c.dx()}, &r, sizeof r);
     c.set_bx(code);
     c.set_ax(code);
     c.ok();

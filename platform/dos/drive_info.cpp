@@ -68,7 +68,7 @@ void free_space_7303(FileServices& fs, Cpu& c) {
     const uint32_t spc = 8;
     uint32_t free_sectors = clamp32(s.free / SECTOR), total_sectors = clamp32(s.total / SECTOR);
     Machine& m = fs.dos.m;
-    uint32_t a = RealAddr{c.es, c.di()}.linear();
+    RealAddr a{c.es, c.di()};
     for (uint32_t i = 0; i < 0x2C; ++i) m.wr8(a + i, 0);
     m.wr16(a + 0x00, 0x2C);
     m.wr16(a + 0x02, 0);
@@ -104,7 +104,7 @@ void file_info_71a6(FileServices& fs, Cpu& c) {
     if (fstat(f->fd(), &st) != 0) return c.fail(err::ACCESS_DENIED);
     HostRef ref{f->fd()};
     Machine& m = fs.dos.m;
-    uint32_t a = RealAddr{c.ds, c.dx()}.linear();
+    RealAddr a{c.ds, c.dx()};
     auto ft = [&](uint32_t at, time_t t) {
         uint64_t v = file_time(t);
         m.wr32(a + at, uint32_t(v));
@@ -128,7 +128,7 @@ void file_info_71a6(FileServices& fs, Cpu& c) {
 void time_convert_71a7(FileServices& fs, Cpu& c) {
     Machine& m = fs.dos.m;
     if (c.bl() == 0) {
-        uint32_t a = RealAddr{c.ds, c.si()}.linear();
+        RealAddr a{c.ds, c.si()};
         uint64_t ft = m.rd32(a) | uint64_t(m.rd32(a + 4)) << 32;
         time_t t = unix_from_file_time(ft);
         DosStamp s = dos_stamp(t);
@@ -141,7 +141,7 @@ void time_convert_71a7(FileServices& fs, Cpu& c) {
         DosStamp s{c.cx(), c.dx()};
         if (!valid_stamp(s)) return c.fail(err::INVALID_DATA);
         uint64_t ft = file_time(unix_time(s)) + uint64_t(c.bh()) * 100000;
-        uint32_t a = RealAddr{c.es, c.di()}.linear();
+        RealAddr a{c.es, c.di()};
         m.wr32(a, uint32_t(ft));
         m.wr32(a + 4, uint32_t(ft >> 32));
         return c.ok();

@@ -145,7 +145,7 @@ const FoundEntry* take(FileServices& fs, Search& s) {
     return nullptr;
 }
 
-void put_time(Machine& m, uint32_t at, time_t t, bool dos_format, bool date_only) {
+void put_time(Machine& m, RealAddr at, time_t t, bool dos_format, bool date_only) {
     if (dos_format) {
         DosStamp s = dos_stamp(t);
         m.wr16(at, date_only ? 0 : s.time);
@@ -160,7 +160,7 @@ void put_time(Machine& m, uint32_t at, time_t t, bool dos_format, bool date_only
 
 // The 318-byte find record of the long-file-name find.
 void put_record(Machine& m, RealAddr rec, const FoundEntry& f, bool dos_format) {
-    uint32_t a = rec.linear();
+    RealAddr a = rec;
     for (uint32_t i = 0; i < 0x13E; ++i) m.wr8(a + i, 0);
     m.wr32(a + 0x00, f.attrs);
     put_time(m, a + 0x04, f.created, dos_format, false);
@@ -179,7 +179,7 @@ constexpr uint8_t DTA_MARK[4] = {'K', 'L', 'D', 'F'};
 
 void put_dta(Machine& m, RealAddr dta, int drive, const std::string& pattern, uint8_t attrs, size_t next,
              uint16_t handle, const FoundEntry& f) {
-    uint32_t a = dta.linear();
+    RealAddr a = dta;
     m.wr8(a + 0x00, uint8_t(0x80 | (drive + 1)));
     std::string t = dosname::pattern_template(pattern);
     for (int i = 0; i < 11; ++i) m.wr8(a + 1 + i, uint8_t(t[i]));
@@ -259,7 +259,7 @@ void find_first_4e(FileServices& fs, Cpu& c) {
 
 void find_next_4f(FileServices& fs, Cpu& c) {
     Machine& m = fs.dos.m;
-    uint32_t a = fs.dos.dta.linear();
+    RealAddr a = fs.dos.dta;
     for (int i = 0; i < 4; ++i)
         if (m.rd8(a + 0x11 + i) != DTA_MARK[i]) return c.fail(err::NO_MORE_FILES);
     uint16_t handle = m.rd16(a + 0x0F);

@@ -7,6 +7,8 @@
 struct RealAddr {
     uint16_t seg = 0, off = 0;
     uint32_t linear() const { return (uint32_t(seg) << 4) + off; }
+    // k bytes further on in the same segment: the offset wraps at 64 KB.
+    RealAddr operator+(uint32_t k) const { return {seg, uint16_t(off + k)}; }
     bool operator==(const RealAddr& o) const { return seg == o.seg && off == o.off; }
     bool operator!=(const RealAddr& o) const { return !(*this == o); }
 };

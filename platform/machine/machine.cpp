@@ -85,6 +85,11 @@ void Machine::write(uint32_t lin, const void* src, size_t n) {
     for (size_t i = 0; i < n; ++i) wr8(uint32_t(lin + i), s[i]);
 }
 
+void Machine::write(RealAddr a, const void* src, size_t n) {
+    const uint8_t* s = static_cast<const uint8_t*>(src);
+    for (size_t i = 0; i < n; ++i) wr8(a + uint32_t(i), s[i]);
+}
+
 std::string Machine::read_asciiz(RealAddr a, size_t max) const {
     std::string s;
     for (size_t i = 0; i < max; ++i) {

@@ -34,16 +34,21 @@ public:
     void write_rom(uint32_t lin, const void* src, size_t n);
     void wr16(uint32_t lin, uint16_t v) { wr8(lin, uint8_t(v)); wr8(lin + 1, uint8_t(v >> 8)); }
     void wr32(uint32_t lin, uint32_t v) { wr16(lin, uint16_t(v)); wr16(lin + 2, uint16_t(v >> 16)); }
+    // At seg:off the bytes of a value stay in the segment, as a program's
+    // own accesses through a segment register do.
     uint8_t rd8(RealAddr a) const { return rd8(a.linear()); }
-    uint16_t rd16(RealAddr a) const { return rd16(a.linear()); }
-    uint32_t rd32(RealAddr a) const { return rd32(a.linear()); }
+    uint16_t rd16(RealAddr a) const { return uint16_t(rd8(a) | rd8(a + 1) << 8); }
+    uint32_t rd32(RealAddr a) const { return rd16(a) | uint32_t(rd16(a + 2)) << 16; }
     void wr8(RealAddr a, uint8_t v) { wr8(a.linear(), v); }
-    void wr16(RealAddr a, uint16_t v) { wr16(a.linear(), v); }
-    void wr32(RealAddr a, uint32_t v) { wr32(a.linear(), v); }
-    RealAddr rdfar(RealAddr a) const { return {rd16(a.linear() + 2), rd16(a.linear())}; }
-    void wrfar(RealAddr a, RealAddr v) { wr16(a.linear(), v.off); wr16(a.linear() + 2, v.seg); }
+    void wr16(RealAddr a, uint16_t v) { wr8(a, uint8_t(v)); wr8(a + 1, uint8_t(v >> 8)); }
+    void wr32(RealAddr a, uint32_t v) { wr16(a, uint16_t(v)); wr16(a + 2, uint16_t(v >> 16)); }
+    RealAddr rdfar(RealAddr a) const { return {rd16(a + 2), rd16(a)}; }
+    void wrfar(RealAddr a, RealAddr v) { wr16(a, v.off); wr16(a + 2, v.seg); }
     void read(uint32_t lin, void* dst, size_t n) const;
     void write(uint32_t lin, const void* src, size_t n);
+    // A program's buffer at seg:off: the offset wraps within the segment, as
+    // a string instruction's does, never reaching the memory behind it.
+    void write(RealAddr a, const void* src, size_t n);
     // NUL-terminated text at seg:off, at most max bytes (offsets wrap in the segment).
     std::string read_asciiz(RealAddr a, size_t max = 1024) const;
     void write_asciiz(RealAddr a, const std::string& s);

@@ -3,6 +3,7 @@ country information, drives, the list of lists and the system file table,
 name parsing, the disk transfer area; the video BIOS on the text screen,
 the keyboard BIOS, the data area, and a clock that runs the same way on
 every run when it is given a start."""
+import os
 import unittest
 from keldo import DriveTest
 
@@ -77,17 +78,19 @@ class SystemTest(DriveTest):
         self.assertEqual(r.text, "2Fh-default-ok=1\r\n2Fh-set-ok=1\r\n51h-62h=1\r\n")
 
 
-class RomTest(DriveTest):
-    programs = ("pc_rom",)
+class BufferTest(DriveTest):
+    programs = ("pc_buffers",)
 
-    def test_services_leave_the_rom_as_it_is(self):
-        # Aimed at F000:E000, each service answers as usual; what it writes
-        # there is lost, as the CPU's own writes to ROM are on a PC.
+    def test_where_services_write_a_buffer(self):
+        # In the ROM area what a service writes is lost, as the CPU's own
+        # writes to ROM are on a PC; at the end of a segment it goes on at
+        # the start of that segment, never into the memory behind it.
         self.write("DATA.TXT", "x" * 300)
-        r = self.run_dos("C:\\PC_ROM.COM", keys="typed\r")
+        os.makedirs(self.path("SUBDIR1", "SUBDIR2"))
+        r = self.run_dos("C:\\PC_BUFFERS.COM", options=["--cwd", "C:\\SUBDIR1\\SUBDIR2"])
         self.assertEqual((r.status, r.err), (0, ""))
-        names = ["3Fh from a file", "typed\r\n3Fh from the console", "47h", "4Eh", "2901h", "38h", "60h"]
-        self.assertEqual(r.text, "".join(name + " ok, ROM kept\r\n" for name in names))
+        names = ["3Fh", "47h", "4Eh", "714Eh", "2901h", "38h", "60h", "71A6h", "7303h", "71A7h"]
+        self.assertEqual(r.text, "".join(name + " ok, ROM kept, wrapped in its segment\r\n" for name in names))
 
 
 class BiosTest(DriveTest):
