@@ -9,6 +9,7 @@ import os
 import random
 import shutil
 import stat
+import subprocess
 import tempfile
 import unittest
 from keldo import BUILD, keldo
@@ -48,9 +49,10 @@ def snapshot(root, skip):
 
 
 class RandomCallsTest(unittest.TestCase):
-    def setUp(self):
-        # The mapped drives lie beside a folder and files they must not reach,
-        # with links inside them that lead out.
+    def make_tree(self):
+        """A fresh tree for each seed, so that a seed repeats alone: the
+        mapped drives lie beside a folder and files they must not reach,
+        with links inside them that lead out."""
         self.root = tempfile.mkdtemp(prefix="keldo-random-")
         self.addCleanup(shutil.rmtree, self.root, True)
         self.drive = os.path.join(self.root, "drive")
@@ -71,13 +73,22 @@ class RandomCallsTest(unittest.TestCase):
             shutil.copy(os.path.join(BUILD, name + ".com"), os.path.join(self.drive, name.upper() + ".COM"))
 
     def run_seed(self, seed, program, keys, status):
+        self.make_tree()
         before = snapshot(self.root, {self.drive, self.drive2})
-        r = keldo(["--drive", "C=" + self.drive, "--drive", "D=" + self.drive2, "--clock", "2024-01-01T00:00:00",
-                   *program], keys=keys)
-        why = "seed %d (KELDO_RANDOM_SEEDS=%d repeats it):\n%s" % (seed, seed, r.err[-3000:])
-        self.assertNotIn("guest fault", r.err, why)
+        # The clock and the free space are fixed, so that a seed repeats.
+        args = ["--drive", "C=" + self.drive, "--drive", "D=" + self.drive2, "--free", "C=10000000",
+                "--free", "D=20000", "--clock", "2024-01-01T00:00:00", *program]
+        seed_text = "seed %d (KELDO_RANDOM_SEEDS=%d repeats it)" % (seed, seed)
+        try:
+            r = keldo(args, keys=keys)
+        except subprocess.TimeoutExpired:
+            self.fail(seed_text + ": keldo-pc did not end")
+        fault = r.err.find("keldo-pc: guest fault")
+        why = seed_text + ":\n" + (r.err[fault:] if fault >= 0 else r.err[-2000:])
+        self.assertLess(fault, 0, why)
         self.assertEqual(r.status, status, why)
-        self.assertIn("random calls done\r\n", r.text, why)
+        end = r.text.rfind("random calls")
+        self.assertTrue(r.text[end:].startswith("random calls done\r\n"), why + "\n" + r.text[end:end + 200])
         self.assertEqual(snapshot(self.root, {self.drive, self.drive2}), before, why)
 
     def test_random_calls(self):

@@ -6,8 +6,6 @@
 // name, whether it succeeded both times, and what became of the two buffers.
 #include "pc_util.h"
 
-extern "C" char __program_paragraphs[];
-
 namespace {
 
 constexpr uint16_t ROM = 0xF000;
@@ -163,22 +161,11 @@ bool across_the_end(bool (*service)(uint16_t, uint16_t), bool& wrapped) {
 }  // namespace
 
 extern "C" void dos_main() {
-    Regs r;
-    initregs(r);
-    r.ah = 0x4A;
-    r.es = own_segment();
-    r.bx = uint16_t(uintptr_t(__program_paragraphs));
-    dos21(r);
-    initregs(r);
-    r.ah = 0x48;
-    r.bx = 0x1000;
-    dos21(r);
-    block = r.ax;
-    initregs(r);
-    r.ah = 0x48;
-    r.bx = 0x10;
-    dos21(r);   // the block behind: its control block lies right after the segment
+    shrink_to_program();
+    block = allocate_block(0x1000);
+    allocate_block(0x10);   // the block behind: its control block lies right after the segment
     static const char data[] = "\\DATA.TXT";
+    Regs r;
     initregs(r);
     r.ax = 0x3D00;
     r.dx = offset_of(data);

@@ -39,8 +39,6 @@ static void parse_fcb(const char*& text, uint8_t* fcb) {
     text = reinterpret_cast<const char*>(uintptr_t(r.si));
 }
 
-extern "C" char __program_paragraphs[];
-
 // The handle count of system file table entry 1, the console.
 static uint16_t console_refs() {
     Regs r;
@@ -96,13 +94,8 @@ extern "C" void dos_main() {
         fact("path-length", text_length(path));
     }
 
-    // Make room for the child: keep only what this program needs.
+    shrink_to_program();   // room for the child
     Regs r;
-    initregs(r);
-    r.ah = 0x4A;
-    r.es = dos_current_psp();
-    r.bx = uint16_t(uintptr_t(__program_paragraphs));
-    dos21(r);
 
     static uint8_t fcb1[37], fcb2[37];
     const char* text = child_tail + 1;

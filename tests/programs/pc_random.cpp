@@ -2,18 +2,18 @@
 // INT 2Eh, drawn from a seed, for keldo-pc to survive. Tail: SEED COUNT
 // [b][c]: COUNT calls; with b one in eight is a back-door line instead (the
 // program must then run under the shell); with c the canary (below) is
-// checked after every call, and the first call that changed it is shown. Every pointer a call takes lies
-// in a 64 KB block of this program's own, so that whatever DOS writes for it
-// lands there (or, now and then, in the ROM or above 1 MB); a canary block
-// behind it must stay as it was. Calls that
-// would end this program, start another one, or change what it runs on (its
-// vectors, its prefix, its own memory) are left out or made harmless.
+// checked after every call, and the first call that changed it is shown.
+//
+// Every pointer a call takes lies in a 64 KB block of this program's own
+// (now and then in the ROM or above 1 MB), so that whatever DOS writes for it
+// lands there; a canary block behind it and the ROM must stay as they were.
+// Calls that would end this program, start another one, or change what it
+// runs on (its vectors, its prefix, its own memory) are left out or made
+// harmless.
 // At the end "random calls done" (or what went wrong) through the BIOS,
 // which reaches the console whatever the calls did to the handles; then the
 // keys up to an Escape, which ends the ones typed for the calls, are read.
 #include "pc_util.h"
-
-extern "C" char __program_paragraphs[];
 
 namespace {
 
@@ -181,7 +181,13 @@ bool draw_call(Regs& r) {
     case 0x55: r.dx = scratch; break;                 // a new prefix goes into the scratch block
     case 0x49:
     case 0x4A: r.es = block_segment(); break;
+    case 0x37:   // a letter as the switch character would split the shell's command words
+        if (r.al == 1) r.dl = uint8_t("/-+#"[below(4)]);
+        break;
     case 0x3F: r.cx &= 0x3FF; break;   // in raw mode the console waits for that many keys
+    // Files stay small: one grown to gigabytes (holes cost the host nothing)
+    // would be read byte by byte by 0Ah, for as long as that takes.
+    case 0x42: r.cx = chance(4) ? 0xFFFF : (r.cx & 1); break;
     case 0x4B: if (r.al == 0) r.al = 1; break;          // no program is started
     case 0x50: r.bx = own_psp; break;
     case 0x71: if (r.al == 0x4B) return false; break;   // EXEC again
@@ -278,12 +284,11 @@ uint32_t decimal(const char*& p) {
     return v;
 }
 
-uint16_t allocate(uint16_t paragraphs) {
-    Regs r;
-    initregs(r);
-    r.ah = 0x48;
-    r.bx = paragraphs;
-    return dos21(r) ? r.ax : 0;
+// A sum over the ROM segment: what DOS writes there must be lost.
+uint32_t rom_sum() {
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < 0x10000; ++i) sum = sum * 31 + peek8(0xF000, uint16_t(i));
+    return sum;
 }
 
 bool canary_kept() {
@@ -309,18 +314,15 @@ extern "C" void dos_main() {
     if (state == 0) state = 1;
 
     own_psp = dos_current_psp();
-    Regs r;
-    initregs(r);
-    r.ah = 0x4A;
-    r.es = own_psp;
-    r.bx = uint16_t(uintptr_t(__program_paragraphs));
-    dos21(r);
-    scratch = allocate(SCRATCH_PARAGRAPHS);
-    canary = allocate(CANARY_PARAGRAPHS);
+    shrink_to_program();
+    scratch = allocate_block(SCRATCH_PARAGRAPHS);
+    canary = allocate_block(CANARY_PARAGRAPHS);
     if (!scratch || !canary) {
         bios_text("no memory for the random calls\r\n");
         dos_exit(1);
     }
+    uint32_t rom = rom_sum();
+    Regs r;
     for (uint32_t i = 0; i < uint32_t(SCRATCH_PARAGRAPHS) * 16; ++i)
         poke8(uint16_t(scratch + (i >> 4)), uint16_t(i & 15), uint8_t(next()));
     for (uint32_t i = 0; i < uint32_t(CANARY_PARAGRAPHS) * 16; ++i)
@@ -340,7 +342,9 @@ extern "C" void dos_main() {
             dos_exit(2);
         }
     }
-    bios_text(canary_kept() ? "random calls done\r\n" : "random calls: the canary block changed\r\n");
+    if (!canary_kept()) bios_text("random calls: the canary block changed\r\n");
+    else if (rom_sum() != rom) bios_text("random calls: the ROM changed\r\n");
+    else bios_text("random calls done\r\n");
     // The keys the calls left are not for whoever runs next: up to the Escape
     // that ends them, they go here.
     for (;;) {

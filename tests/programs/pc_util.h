@@ -57,3 +57,25 @@ inline bool same_text(const char* a, const char* b) {
     while (*a && *a == *b) ++a, ++b;
     return *a == *b;
 }
+
+extern "C" char __program_paragraphs[];
+
+// Gives back the memory the program does not need (a .COM program starts
+// with all of it), so that blocks can be allocated and programs run.
+inline void shrink_to_program() {
+    Regs r;
+    initregs(r);
+    r.ah = 0x4A;
+    r.es = dos_current_psp();
+    r.bx = uint16_t(uintptr_t(__program_paragraphs));
+    dos21(r);
+}
+
+// A block of that many paragraphs (48h), or 0.
+inline uint16_t allocate_block(uint16_t paragraphs) {
+    Regs r;
+    initregs(r);
+    r.ah = 0x48;
+    r.bx = paragraphs;
+    return dos21(r) ? r.ax : 0;
+}
