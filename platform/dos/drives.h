@@ -17,8 +17,21 @@ public:
         HostRoot host;           // the host folder; everything on the drive is reached through it
         std::string cwd;         // DOS current directory without drive, e.g. "WORK\Sub" ("" = root)
         std::string label;       // volume label; empty: none
-        bool fixed_free = false; // free space given by --free
+        bool fixed_free = false; // free space given by --free, which new data then uses up
         uint64_t free_bytes = 0;
+        // A file going from `from` to `to` bytes: with a fixed free figure it
+        // grows only by what is left and gives back what it loses. Gives the
+        // size it may have.
+        uint64_t resize(uint64_t from, uint64_t to) {
+            if (!fixed_free) return to;
+            if (to <= from) {
+                free_bytes += from - to;
+                return to;
+            }
+            uint64_t grow = to - from < free_bytes ? to - from : free_bytes;
+            free_bytes -= grow;
+            return from + grow;
+        }
     };
 
     bool add_folder(char letter, const std::string& dir, std::string& error);

@@ -46,7 +46,10 @@ uint16_t delete_entry(FileServices& fs, const Drives::Target& t) {
         if (unlinkat(dir.fd.get(), t.entry.host.c_str(), 0) != 0) return err::ACCESS_DENIED;
     }
     fs.drives.folders.changed(dir);
-    if (!S_ISLNK(own.st_mode) && own.st_nlink <= 1) fs.files.forget(own.st_dev, own.st_ino);
+    if (!S_ISLNK(own.st_mode) && own.st_nlink <= 1) {
+        fs.files.forget(own.st_dev, own.st_ino);
+        fs.drives.drive(t.drive).resize(uint64_t(own.st_size), 0);
+    }
     return 0;
 }
 

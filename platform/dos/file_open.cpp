@@ -102,6 +102,7 @@ uint16_t open_existing(FileServices& fs, const Drives::Target& t, const OpenRequ
             close(fd);
             return err::ACCESS_DENIED;
         }
+        fs.drives.drive(t.drive).resize(uint64_t(st.st_size), 0);
         node->stamp = dos_now(fs.dos.clock);
         node->dirty = node->stamp_fixed = false;
         set_modified_time(HostRef{fd}, unix_time(node->stamp));

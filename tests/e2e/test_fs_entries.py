@@ -204,6 +204,29 @@ class DriveInfoTest(FsTest):
         self.assertEqual(lines[4].split()[1], "FFFF")
         self.assertEqual(lines[5], 'ok 4002 00FF 0104 "FAT"')
 
+    def test_free_space_fills_up(self):
+        # A drive given 2048 free bytes takes no more new data: a write gets
+        # what fits and answers the shorter count, as on a full disk;
+        # truncating, replacing and deleting give the bytes back.
+        free = "free C:\\\n"
+        lines = self.script(
+            "open C:\\F 2 0 12\nfill 5 800\nwrite 5 abc\n" + free +
+            "seek 5 0 400\nwrite 5\n" + free +
+            "seek 5 0 3FE\nwrite 5 abcdefgh\nseek 5 0 800\nwrite 5 abc\n"
+            "close 5\ndel C:\\F\n" + free +
+            "open C:\\G 2 0 12\nfill 5 800\nclose 5\nopen C:\\G 2 0 12\nfill 5 800\nclose 5\n",
+            options=("--free", "C=2048"))
+        free_sectors = [line.split()[6] for line in lines if line.startswith("ok 0000002C")]
+        self.assertEqual(free_sectors, ["00000000", "00000002", "00000004"])
+        self.assertEqual([line for line in lines if not line.startswith("ok 0000002C")], [
+            "ok 0005 0002", "ok 00000800", "ok 0000",
+            "ok 00000400", "ok 0000",
+            "ok 000003FE", "ok 0008", "ok 00000800", "ok 0000",   # the write past the end finds no room
+            "ok", "ok",
+            "ok 0005 0002", "ok 00000800", "ok", "ok 0005 0003", "ok 00000800", "ok"])
+        self.assertEqual(os.listdir(self.drive), ["G"])
+        self.assertEqual(os.path.getsize(self.path("G")), 2048)
+
     def test_ioctl(self):
         self.cases([
             ("ioctl 8 3", "ok 0001 0000"),     # C: is fixed

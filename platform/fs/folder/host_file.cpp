@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <unistd.h>
 #include "dos/dos_names.h"
+#include "dos/drives.h"
 
 void OpenFiles::touch(Record& r, const Key& key) {
     if (r.id) uses_.erase(r.use);
@@ -139,18 +140,25 @@ IoResult HostFile::read(Dos&, Cpu&, uint32_t pos, uint8_t* buf, uint32_t n) {
     return r;
 }
 
-IoResult HostFile::write(Dos&, Cpu&, uint32_t pos, const uint8_t* buf, uint32_t n) {
+IoResult HostFile::write(Dos& dos, Cpu&, uint32_t pos, const uint8_t* buf, uint32_t n) {
     IoResult r;
     if (!written_) keep_created_time(HostRef{fd_});
     written_ = true;
     node_->dirty = true;
+    // A drive given a free figure takes no more new data than it has left.
+    Drives::Drive& drive = dos.drives->drive(drive_);
+    uint64_t size = drive.fixed_free ? this->size() : 0;
     if (n == 0) {
-        if (ftruncate(fd_, off_t(pos)) != 0) {
+        uint64_t to = drive.resize(size, pos);
+        if (ftruncate(fd_, off_t(to)) != 0) {
+            drive.resize(to, size);
             r.ok = false;
             r.error = err::ACCESS_DENIED;
         }
         return r;
     }
+    uint64_t end = uint64_t(pos) + n, granted = drive.resize(size, std::max(size, end));
+    if (granted < end) n = granted > pos ? uint32_t(granted - pos) : 0;
     // A file stops short of 4 GB; a disk that is full gives a short count.
     uint64_t room = 0xFFFFFFFFull - pos;
     if (n > room) n = uint32_t(room);
@@ -166,6 +174,8 @@ IoResult HostFile::write(Dos&, Cpu&, uint32_t pos, const uint8_t* buf, uint32_t 
         }
         r.count += uint32_t(k);
     }
+    // What was not written goes back.
+    drive.resize(granted, r.count ? std::max(size, uint64_t(pos) + r.count) : size);
     if (commit_each_write_) commit();
     return r;
 }
