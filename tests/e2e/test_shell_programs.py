@@ -134,11 +134,11 @@ class ProgramTest(ShellTest):
     def test_hidden_and_unloadable_programs(self):
         self.copy_program("hello", "SECRET.COM")
         os.setxattr(self.path("SECRET.COM"), "user.keldo.attributes", b"H")
-        os.makedirs(self.path("DIR.COM"))
+        os.makedirs(self.path("FOLDER.COM"))
         # An .EXE header whose image lies beyond the file's end.
         self.write("BROKEN.EXE", b"MZ" + bytes([0, 0, 1, 0, 0, 0, 0xFF, 0xFF]) + bytes(30))
-        outs = self.outputs(["secret", "dir", "broken"])
-        self.assertEqual(outs, [BAD + "secret'\r\n", BAD + "dir'\r\n", BAD + "broken'\r\n"])
+        outs = self.outputs(["secret", "folder", "broken"])
+        self.assertEqual(outs, [BAD + "secret'\r\n", BAD + "folder'\r\n", BAD + "broken'\r\n"])
 
     def test_ctrl_c_aborts_only_the_program(self):
         r = self.run_dos("C:\\SHELL.COM", keys="sh_keys\rab\x03xq\recho after\r" + self.errorlevel_line() + "\r")

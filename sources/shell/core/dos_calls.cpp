@@ -9,12 +9,13 @@ char dos_switch_char() {
     return r.al == 0xFF ? '/' : char(r.dl);
 }
 
-void dos_select_drive(uint8_t drive) {
+uint8_t dos_select_drive(uint8_t drive) {
     Regs r;
     initregs(r);
     r.ah = 0x0e;
     r.dl = drive;
-    intcall(0x21, &r, nullptr);
+    intcall(0x21, &r, &r);
+    return r.al;
 }
 
 uint8_t dos_current_drive() {

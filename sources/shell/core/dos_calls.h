@@ -4,7 +4,7 @@
 #include "dos.h"
 
 char dos_switch_char();                                 // 3700h; '/' when DOS does not say
-void dos_select_drive(uint8_t drive);                   // 0Eh, 0 = A
+uint8_t dos_select_drive(uint8_t drive);                // 0Eh, 0 = A; gives the number of drives
 uint8_t dos_current_drive();                            // 19h, 0 = A
 DosResult dos_resize_block(uint16_t segment, uint16_t paragraphs);   // 4Ah
 DosResult dos_allocate(uint16_t paragraphs);            // 48h; value = the segment

@@ -23,7 +23,9 @@ command_table:
         keyword HANDLER(13, break_command), "break"
         keyword HANDLER(13, not_supported), "chcp"
         keyword HANDLER(11, cls_command), "cls"
+        keyword HANDLER(12, copy_command), "copy"
         keyword HANDLER(13, not_supported), "ctty"
+        keyword HANDLER(11, dir_command), "dir"
         keyword HANDLER(12, echo_command), "echo"
         keyword HANDLER(12, exit_command), "exit"
         keyword HANDLER(12, path_command), "path"
@@ -38,6 +40,8 @@ command_table:
         .globl  unix_alias_table
 unix_alias_table:
         keyword HANDLER(17, not_supported_yet), "mv"
+        keyword HANDLER(12, copy_command), "cp"
+        keyword HANDLER(11, dir_command), "ls"
         keyword HANDLER(11, set_command), "setenv"
         .word   0xffff
 

@@ -4,6 +4,7 @@
 #include "dispatch.h"
 #include "dos_calls.h"
 #include "entries.h"
+#include "files/dir_copy.h"
 #include "farmem.h"
 #include "psp.h"
 #include "output/output.h"
@@ -50,6 +51,7 @@ void execute_line(const uint8_t* counted) {
 // and every batch level end; paging goes off.
 extern "C" void ctrl_c_cleanup() {
     paging_enabled = 0;
+    abandon_copy();
     abandon_redirections();
     while (batch_handle != 0) end_batch();
 }

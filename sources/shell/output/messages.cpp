@@ -28,6 +28,8 @@ const char msg_no_path[] = "no path";
 const char msg_invalid_argument_count[] = "invalid number of arguments";
 const char msg_out_of_environment[] = "out of environment space";
 const char msg_error_reading[] = "error reading file";
+const char msg_insufficient_disk_space[] = "insufficient disk space";
+const char msg_insufficient_memory[] = "insufficient memory";
 
 namespace {
 
