@@ -148,8 +148,10 @@ void dir_command(token_list args, int16_t, char*) {
         report_error(msg_invalid_drive);
         return;
     }
-    // A directory named without wildcards is listed whole.
-    if (!parse_path_spec(full, 0, spec) && is_directory(full, record, examined_name::short_name)) {
+    // A directory named without wildcards is listed whole; so is a root
+    // (C:\, \, or .. that leads there), whose full path ends in its backslash.
+    if (!parse_path_spec(full, 0, spec) &&
+        (spec.name == offset_of(text_end(full)) || is_directory(full, record, examined_name::short_name))) {
         copy_text(pattern, full);
         append_path(pattern, every_name);
     }
