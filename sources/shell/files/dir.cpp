@@ -46,20 +46,31 @@ bool free_space(char letter, free_space_record& record) {
     return dos_call(r).ok && uint16_t(record.bytes_per_sector);
 }
 
+// Two digits of a number below 100, then the character after them.
+char* two_digits(char* out, uint16_t n, char after) {
+    out[0] = char('0' + n / 10);
+    out[1] = char('0' + n % 10);
+    out[2] = after;
+    return out + 3;
+}
+
 // The entry's stamp as DIR shows it, " m-dd-yy  h:mma": month, day and the
 // year within its century, then hour, minutes and a for morning or p for
 // afternoon (hours 13 and later count from 1 again; 12 and 0 stay). A
 // leading zero of the month or the hour shows as a blank.
 void dir_stamp_text(uint16_t date, uint16_t time, char* out) {
-    uint16_t month = date >> 5 & 0x0F, day = date & 0x1F, year = uint16_t(((date >> 9) + 80) % 100);
-    uint16_t hour = time >> 11, minute = time >> 5 & 0x3F;
+    uint16_t hour = time >> 11;
     char letter = 'a';
     if (hour >= 13) {
         hour = uint16_t(hour - 12);
         letter = 'p';
     }
-    format_text(out, "%2zd-%2zd-%2zd %2zd:%2zd%c", &month, &day, &year, &hour, &minute, &letter);
-    for (char* p = out; p <= out + 9; p += 9)
+    char* p = two_digits(out, date >> 5 & 0x0F, '-');
+    p = two_digits(p, date & 0x1F, '-');
+    p = two_digits(p, uint16_t(((date >> 9) + 80) % 100), ' ');
+    p = two_digits(p, hour, ':');
+    two_digits(p, time >> 5 & 0x3F, letter)[0] = 0;
+    for (p = out; p <= out + 9; p += 9)
         if (*p == '0') *p = ' ';
 }
 
