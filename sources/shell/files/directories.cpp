@@ -1,0 +1,74 @@
+// CD, MD, RD and TRUENAME over the long-file-name directory services.
+#include "file_commands.h"
+#include "search.h"
+#include "validate.h"
+#include "../core/dos_calls.h"
+#include "../core/text.h"
+#include "../output/output.h"
+
+namespace {
+
+constexpr uint16_t ERROR_ACCESS_DENIED = 5;
+
+// Shows the current drive and directory, all in lower case.
+void show_current_directory() {
+    char text[PATH_BUFFER_SIZE];
+    uint8_t drive = dos_current_drive();
+    text[0] = char('a' + drive);
+    text[1] = ':';
+    text[2] = '\\';
+    // The only refusal DOS has for the current drive's directory is an
+    // invalid drive: no path is shown for it.
+    if (!dos_current_directory(uint8_t(drive + 1), text + 3).ok) {
+        report_error(msg_invalid_drive);
+        return;
+    }
+    lower_text(text);
+    print_text(text);
+}
+
+}  // namespace
+
+void cd_command(token_list args, int16_t count, char* first) {
+    validation v = validate_optional_argument(args);
+    if (!v.ok) return;
+    if (v.count == 0) return show_current_directory();
+    char* path = token_text(args[0]);
+    if (path[0] && path[1] == ':') {
+        uint8_t drive = uint8_t(lower_char(path[0]) - 'a');
+        dos_select_drive(drive);
+        if (dos_current_drive() != drive) {
+            report_error(msg_invalid_drive);
+            return;
+        }
+        path += 2;
+        // A drive alone only makes that drive the current one.
+        if (!*path) return;
+    }
+    DosResult r = dos_directory_call(DOS_CHANGE_DIRECTORY, path);
+    if (!r.ok) report_dos_error(r.value);
+}
+
+void md_command(token_list args, int16_t count, char* first) {
+    if (!validate_one_argument(args).ok) return;
+    DosResult r = dos_directory_call(DOS_MAKE_DIRECTORY, token_text(args[0]));
+    if (r.ok) return;
+    if (r.value == ERROR_ACCESS_DENIED) report_error(msg_subdirectory_exists);
+    else report_dos_error(r.value);
+}
+
+void rd_command(token_list args, int16_t count, char* first) {
+    if (!validate_one_argument(args).ok) return;
+    DosResult r = dos_directory_call(DOS_REMOVE_DIRECTORY, token_text(args[0]));
+    if (!r.ok) report_dos_error(r.value);
+}
+
+void truename_command(token_list args, int16_t count, char* first) {
+    validation v = validate_optional_argument(args);
+    if (!v.ok) return;
+    char text[PATH_BUFFER_SIZE];
+    text[0] = 0;
+    // A refusal leaves the text empty, and nothing is shown.
+    dos_full_path(v.count ? token_text(args[0]) : ".", text);
+    print_text(text);
+}
