@@ -87,6 +87,12 @@ class DelTest(ShellTest):
                 self.assertEqual(text, "C>" + line + "\r\n" + QUESTION * asked + "\r\nC>echo done\r\ndone\r\n\r\nC>")
                 self.assertEqual(self.tree(), self.left(gone))
 
+    def test_ctrl_c_at_the_question(self):
+        self.fresh()
+        text = self.typed("del *.*\r\x03echo done\r")
+        self.assertEqual(text, "C>del *.*\r\n" + QUESTION[:-2] + "^C\r\nC>echo done\r\ndone\r\n\r\nC>")
+        self.assertEqual(self.tree(), self.left())
+
     def test_no_question_for_an_empty_directory(self):
         # The question comes only after the probe found something.
         self.fresh()

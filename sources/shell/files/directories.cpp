@@ -27,6 +27,16 @@ void show_current_directory() {
     print_text(text);
 }
 
+// MD and RD. DOS refuses to make a directory where any entry has the name
+// with "access denied".
+void make_or_remove(token_list args, uint16_t service) {
+    if (!validate_one_argument(args).ok) return;
+    DosResult r = dos_name_call(service, token_text(args[0]));
+    if (r.ok) return;
+    if (service == DOS_MAKE_DIRECTORY && r.value == ERROR_ACCESS_DENIED) report_error(msg_subdirectory_exists);
+    else report_dos_error(r.value);
+}
+
 }  // namespace
 
 void cd_command(token_list args, int16_t count, char* first) {
@@ -45,23 +55,13 @@ void cd_command(token_list args, int16_t count, char* first) {
         // A drive alone only makes that drive the current one.
         if (!*path) return;
     }
-    DosResult r = dos_directory_call(DOS_CHANGE_DIRECTORY, path);
+    DosResult r = dos_name_call(DOS_CHANGE_DIRECTORY, path);
     if (!r.ok) report_dos_error(r.value);
 }
 
-void md_command(token_list args, int16_t count, char* first) {
-    if (!validate_one_argument(args).ok) return;
-    DosResult r = dos_directory_call(DOS_MAKE_DIRECTORY, token_text(args[0]));
-    if (r.ok) return;
-    if (r.value == ERROR_ACCESS_DENIED) report_error(msg_subdirectory_exists);
-    else report_dos_error(r.value);
-}
+void md_command(token_list args, int16_t count, char* first) { make_or_remove(args, DOS_MAKE_DIRECTORY); }
 
-void rd_command(token_list args, int16_t count, char* first) {
-    if (!validate_one_argument(args).ok) return;
-    DosResult r = dos_directory_call(DOS_REMOVE_DIRECTORY, token_text(args[0]));
-    if (!r.ok) report_dos_error(r.value);
-}
+void rd_command(token_list args, int16_t count, char* first) { make_or_remove(args, DOS_REMOVE_DIRECTORY); }
 
 void truename_command(token_list args, int16_t count, char* first) {
     validation v = validate_optional_argument(args);

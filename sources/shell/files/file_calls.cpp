@@ -1,20 +1,12 @@
 // The DOS services that only the file and directory commands use.
 #include "file_commands.h"
 
-DosResult dos_directory_call(uint16_t service, const char* path) {
+DosResult dos_name_call(uint16_t service, const char* path, const char* second) {
     Regs r;
     initregs(r);
     r.ax = service;
     r.dx = offset_of(path);
-    return dos_call(r);
-}
-
-DosResult dos_rename(const char* from, const char* to) {
-    Regs r;
-    initregs(r);
-    r.ax = 0x7156;
-    r.dx = offset_of(from);
-    r.di = offset_of(to);
+    r.di = offset_of(second);
     return dos_call(r);
 }
 

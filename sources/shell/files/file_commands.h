@@ -16,8 +16,8 @@ void vol_command(token_list args, int16_t count, char* first);
 
 // True when the pattern's file-name part is empty or only "*", "?" and ".".
 bool names_all_files(const char* pattern);
-// Lays the new-name pattern over the name in place; the name's buffer must
-// be zero behind it for as many bytes as the pattern has.
+// Lays the new-name pattern over the name in place, as if the name's
+// buffer were zero behind it; the buffer holds the longer of the two.
 void overlay_name(char* name, const char* pattern);
 
 // The line " Volume in drive L is LABEL" (or "has no label") for the
@@ -25,8 +25,9 @@ void overlay_name(char* name, const char* pattern);
 struct find_record;
 bool show_volume_label(char letter, find_record& record);
 
+// The long-file-name services that take a name at DS:DX (and, to rename,
+// the new name at ES:DI).
 constexpr uint16_t DOS_MAKE_DIRECTORY = 0x7139, DOS_REMOVE_DIRECTORY = 0x713A,
-                   DOS_CHANGE_DIRECTORY = 0x713B;
-DosResult dos_directory_call(uint16_t service, const char* path);   // one of the three above
-DosResult dos_rename(const char* from, const char* to);               // 7156h
+                   DOS_CHANGE_DIRECTORY = 0x713B, DOS_RENAME = 0x7156;
+DosResult dos_name_call(uint16_t service, const char* path, const char* second = nullptr);
 uint8_t dos_read_key_quietly();                                       // 08h

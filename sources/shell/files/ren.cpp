@@ -8,23 +8,20 @@
 
 namespace {
 
-// The renamed file's full path: the directory part of its old path (the
-// first dir_length characters), then the new name.
-char* put_target(char* target, const char* old_path, uint16_t dir_length, const char* name) {
-    for (uint16_t i = 0; i < dir_length; ++i) target[i] = old_path[i];
-    return copy_text(target + dir_length, name);
-}
-
 bool renamed(const char* from, const char* to) {
-    if (dos_rename(from, to).ok) return true;
+    if (dos_name_call(DOS_RENAME, from, to).ok) return true;
     return report_error(msg_not_found_or_exists);
 }
 
 }  // namespace
 
 void overlay_name(char* name, const char* pattern) {
-    for (; *pattern && *pattern != '*'; ++pattern, ++name)
+    const char* end = text_end(name);
+    for (; *pattern && *pattern != '*'; ++pattern, ++name) {
         if (*pattern != '?') *name = *pattern;
+        else if (name >= end) break;   // it keeps the zero there: the name ends
+    }
+    if (name >= end) *name = 0;
 }
 
 void rename_command(token_list args, int16_t count, char* first) {
@@ -41,26 +38,30 @@ void rename_command(token_list args, int16_t count, char* first) {
         return;
     }
     parse_path_spec(old_name, 0, old_spec);
-    find_record record;
-    char path[PATH_BUFFER_SIZE], target[PATH_BUFFER_SIZE];
+    // The new name goes behind the old one's directory part, so that the
+    // rename service, which takes a bare name in the current directory,
+    // leaves the file where it is.
+    char target[PATH_BUFFER_SIZE];
     if (!old_spec.has_wildcard && !new_spec.has_wildcard) {
-        put_target(target, old_name, old_spec.dir_length, new_name);
+        copy_text(target, old_name);
+        copy_text(target + old_spec.dir_length, new_name);
         renamed(old_name, target);
         return;
     }
+    find_record record;
+    char path[PATH_BUFFER_SIZE];
     search_start s = find_first_with_path(old_name, 0, 0, record, path);
     if (!s.ok) {
         report_error(msg_no_files_found);
         return;
     }
     uint16_t handle = s.handle;
+    // find_first_with_path left room behind the directory part for the
+    // longest name, and so for the overlay too.
+    char* target_name = target + (s.name_part - path);
     do {
-        // find_first_with_path left room behind the directory part for the
-        // longest name, which the overlay finds zero beyond its end.
-        uint16_t dir_length = uint16_t(s.name_part - path);
-        char* name_end = put_target(target, path, dir_length, s.name_part);
-        while (name_end < target + dir_length + sizeof record.long_name) *name_end++ = 0;
-        overlay_name(target + dir_length, new_name);
+        copy_text(target, path);
+        overlay_name(target_name, new_name);
     } while (renamed(path, target) && find_next_with_path(handle, record, s.name_part));
     close_search(handle);
 }

@@ -10,10 +10,10 @@ bool show_volume_label(char letter, find_record& record) {
     volume_label label = get_volume_label(uint8_t(letter), record);
     if (label.kind == label_kind::invalid_drive) return report_error(msg_invalid_drive);
     char line[128];
-    if (label.kind == label_kind::label)
-        format_text(line, " Volume in drive %c is %s\r\n", &letter, label.text);
-    else
-        format_text(line, " Volume in drive %c has no label\r\n", &letter);
+    // The second format takes no text: the one passed with it goes unused.
+    format_text(line, label.kind == label_kind::label ? " Volume in drive %c is %s\r\n"
+                                                      : " Volume in drive %c has no label\r\n",
+                &letter, label.text);
     print_text(line);
     return true;
 }
