@@ -60,6 +60,7 @@ class DirectoryTest(ShellTest):
             ('md "Long Folder\\Deeper Still\\Deepest"', ""),
             ("md nothere\\x", INVALID_DIR),
             ("md d:\\Letters\\Old", ""),
+            ("md q:\\x", INVALID_DRIVE),                            # not passed over in silence
             ("md", "parameter(s) missing"),
             ("md a \\b", "too many parameters - \\b"),
             ("rd new", ""),
@@ -67,6 +68,7 @@ class DirectoryTest(ShellTest):
             ("rmdir d:\\Letters\\Old", ""),
             ("rd Long Folder", "access denied\r\n"),                  # not empty
             ("rd file.txt", INVALID_DIR),
+            ("rd q:\\x", INVALID_DRIVE),
             ("rd", "parameter(s) missing"),
             ("cd LONGFO~1\\DEEPER~1\\DEEPEST", ""),
             ("rd c:\\Long Folder\\Deeper Still\\Deepest", "cannot remove current directory\r\n"),

@@ -8,7 +8,14 @@
 
 namespace {
 
-constexpr uint16_t ERROR_ACCESS_DENIED = 5;
+constexpr uint16_t ERROR_ACCESS_DENIED = 5, ERROR_INVALID_DRIVE = 0x0F;
+
+// A refusal of the directory services. An invalid drive has no message in
+// DOS's table, yet must not pass for success.
+void report_refusal(uint16_t code) {
+    if (code == ERROR_INVALID_DRIVE) report_error(msg_invalid_drive);
+    else report_dos_error(code);
+}
 
 // Shows the current drive and directory, all in lower case.
 void show_current_directory() {
@@ -17,12 +24,9 @@ void show_current_directory() {
     text[0] = char('a' + drive);
     text[1] = ':';
     text[2] = '\\';
-    // The only refusal DOS has for the current drive's directory is an
-    // invalid drive: no path is shown for it.
-    if (!dos_current_directory(uint8_t(drive + 1), text + 3).ok) {
-        report_error(msg_invalid_drive);
-        return;
-    }
+    // DOS refuses only for an invalid drive: no path is shown then.
+    DosResult r = dos_current_directory(uint8_t(drive + 1), text + 3);
+    if (!r.ok) return report_refusal(r.value);
     lower_text(text);
     print_text(text);
 }
@@ -34,7 +38,7 @@ void make_or_remove(token_list args, uint16_t service) {
     DosResult r = dos_name_call(service, token_text(args[0]));
     if (r.ok) return;
     if (service == DOS_MAKE_DIRECTORY && r.value == ERROR_ACCESS_DENIED) report_error(msg_subdirectory_exists);
-    else report_dos_error(r.value);
+    else report_refusal(r.value);
 }
 
 }  // namespace
@@ -56,7 +60,7 @@ void cd_command(token_list args, int16_t count, char* first) {
         if (!*path) return;
     }
     DosResult r = dos_name_call(DOS_CHANGE_DIRECTORY, path);
-    if (!r.ok) report_dos_error(r.value);
+    if (!r.ok) report_refusal(r.value);
 }
 
 void md_command(token_list args, int16_t count, char* first) { make_or_remove(args, DOS_MAKE_DIRECTORY); }
