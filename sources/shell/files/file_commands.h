@@ -30,4 +30,4 @@ bool show_volume_label(char letter, find_record& record);
 constexpr uint16_t DOS_MAKE_DIRECTORY = 0x7139, DOS_REMOVE_DIRECTORY = 0x713A,
                    DOS_CHANGE_DIRECTORY = 0x713B, DOS_RENAME = 0x7156;
 DosResult dos_name_call(uint16_t service, const char* path, const char* second = nullptr);
-uint8_t dos_read_key_quietly();                                       // 08h
+uint8_t dos_read_key_quietly();   // 08h: one key, no echo

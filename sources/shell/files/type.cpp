@@ -48,8 +48,8 @@ bool show_matches(const char* pattern, char* block) {
     }
     uint16_t handle = s.handle;
     bool go_on;
-    while ((go_on = show_file(path, found_name(record), block)) && find_next_with_path(handle, record, s.name_part)) {
-    }
+    do go_on = show_file(path, found_name(record), block);
+    while (go_on && find_next_with_path(handle, record, s.name_part));
     close_search(handle);
     return go_on;
 }
@@ -60,6 +60,6 @@ void type_command(token_list args, int16_t count, char* first) {
     if (!validate_arguments(args, 1, 999, type_switches).ok) return;
     set_paging(switch_given(type_switches[0]));
     char block[BLOCK_SIZE];
-    for (token_list a = args; !token_empty(*a) && show_matches(token_text(*a), block); ++a) {
-    }
+    for (token_list a = args; !token_empty(*a); ++a)
+        if (!show_matches(token_text(*a), block)) return;
 }
