@@ -170,18 +170,27 @@ void Dos::sft_sync(uint16_t index) {
 }
 
 int Dos::sft_alloc(std::shared_ptr<FileObject> f, uint16_t open_mode) {
+    int i = sft_reserve();
+    if (i >= 0) sft_fill(uint16_t(i), std::move(f), open_mode);
+    return i;
+}
+
+int Dos::sft_reserve() {
     for (size_t i = 0; i < sft.size(); ++i) {
         if (sft[i].refs == 0 && !(i < 3 && sft[i].file)) {
             sft[i] = SftEntry{};
-            sft[i].file = std::move(f);
             sft[i].refs = 1;
-            sft[i].open_mode = open_mode;
             sft[i].owner_psp = current_psp;
-            sft_sync(uint16_t(i));
             return int(i);
         }
     }
     return -1;
+}
+
+void Dos::sft_fill(uint16_t index, std::shared_ptr<FileObject> f, uint16_t open_mode) {
+    sft[index].file = std::move(f);
+    sft[index].open_mode = open_mode;
+    sft_sync(index);
 }
 
 void Dos::sft_release(uint16_t index) {
@@ -214,6 +223,10 @@ int Dos::handle_alloc(uint16_t index) {
         }
     }
     return -1;
+}
+
+void Dos::handle_unset(uint16_t handle) {
+    if (handle < jft_size(current_psp)) m.wr8(jft_address(current_psp).linear() + handle, 0xFF);
 }
 
 uint16_t Dos::handle_close(uint16_t handle) {

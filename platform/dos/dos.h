@@ -130,6 +130,11 @@ public:
     RealAddr sft_address(uint16_t index) const;
     void sft_sync(uint16_t index);                 // refresh the guest mirror of an entry
     int sft_alloc(std::shared_ptr<FileObject> f, uint16_t open_mode);   // -1: table full
+    // An open takes its entry and handle before it changes anything on a
+    // disk, so that one that cannot have them fails with the disk as it was:
+    // the entry is held empty until filled, or given back with sft_release.
+    int sft_reserve();                             // -1: table full
+    void sft_fill(uint16_t index, std::shared_ptr<FileObject> f, uint16_t open_mode);
     void sft_release(uint16_t index);              // drop one reference
     RealAddr jft_address(uint16_t psp_seg) const;
     uint16_t jft_size(uint16_t psp_seg) const;
@@ -137,6 +142,7 @@ public:
     int handle_entry(uint16_t handle) const;
     // A new handle of the current process for an entry (takes a reference).
     int handle_alloc(uint16_t sft_index);          // -1: no free handle
+    void handle_unset(uint16_t handle);            // frees a handle without touching its entry
     uint16_t handle_close(uint16_t handle);        // 0 or error
     std::shared_ptr<FileObject> console_device, nul_device;
 

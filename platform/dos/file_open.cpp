@@ -58,18 +58,34 @@ std::shared_ptr<FileObject> device_object(FileServices& fs, const std::string& d
 
 bool writes(uint8_t access) { return access == 1 || access == 2; }
 
-// A handle of the current process for a new system file table entry.
-uint16_t install(FileServices& fs, std::shared_ptr<FileObject> f, uint8_t mode, uint16_t& handle) {
-    int e = fs.dos.sft_alloc(std::move(f), mode);
-    if (e < 0) return err::TOO_MANY_OPEN;
-    int h = fs.dos.handle_alloc(uint16_t(e));
-    if (h < 0) {
-        fs.dos.sft_release(uint16_t(e));
-        return err::TOO_MANY_OPEN;
+// A system file table entry and a handle of the current process, taken
+// before the open changes anything on the disk (a truncation, a new
+// entry): an open that cannot have them fails with the disk as it was.
+class NewHandle {
+public:
+    explicit NewHandle(Dos& dos) : dos_(dos), entry_(dos.sft_reserve()) {
+        if (entry_ >= 0) handle_ = dos.handle_alloc(uint16_t(entry_));
     }
-    handle = uint16_t(h);
-    return 0;
-}
+    ~NewHandle() {
+        if (filled_) return;
+        if (handle_ >= 0) dos_.handle_unset(uint16_t(handle_));
+        if (entry_ >= 0) dos_.sft_release(uint16_t(entry_));
+    }
+    NewHandle(const NewHandle&) = delete;
+    NewHandle& operator=(const NewHandle&) = delete;
+
+    bool held() const { return handle_ >= 0; }
+    uint16_t fill(std::shared_ptr<FileObject> f, uint8_t mode) {
+        dos_.sft_fill(uint16_t(entry_), std::move(f), mode);
+        filled_ = true;
+        return uint16_t(handle_);
+    }
+
+private:
+    Dos& dos_;
+    int entry_, handle_ = -1;
+    bool filled_ = false;
+};
 
 uint16_t open_existing(FileServices& fs, const Drives::Target& t, const OpenRequest& rq, int& fd,
                        std::shared_ptr<FileNode>& node, uint16_t& action) {
@@ -152,12 +168,15 @@ uint16_t open_file(FileServices& fs, const std::string& path, const OpenRequest&
     // 716Ch knows access 4 too (read, leaving the access date); sharing goes to 4 (deny none).
     uint8_t access = rq.mode & 7, share = rq.mode >> 4 & 7;
     if ((access > 2 && (rq.short_form || access != 4)) || share > 4) return err::INVALID_ACCESS;
+    NewHandle slot(fs.dos);
+    if (!slot.held()) return err::TOO_MANY_OPEN;
     Drives::Target t;
     if (uint16_t e = fs.drives.locate(path, t, rq.short_form, err::INVALID_DRIVE)) return e;
     if (!t.device.empty()) {
         if (!rq.open_existing && !rq.truncate_existing) return err::FILE_EXISTS;
         action = rq.truncate_existing ? REPLACED : OPENED;
-        return install(fs, device_object(fs, t.device), rq.mode, handle);
+        handle = slot.fill(device_object(fs, t.device), rq.mode);
+        return 0;
     }
     if (t.is_root || (t.found && t.entry.is_dir)) return err::ACCESS_DENIED;
     if (t.trailing_separator) return err::PATH_NOT_FOUND;
@@ -173,7 +192,8 @@ uint16_t open_file(FileServices& fs, const std::string& path, const OpenRequest&
     if (e) return e;
     auto f = std::make_shared<HostFile>(fd, node, t.drive, t.entry.short_name, fs.dos.clock, rq.mode,
                                         rq.commit_each_write);
-    return install(fs, std::move(f), rq.mode, handle);
+    handle = slot.fill(std::move(f), rq.mode);
+    return 0;
 }
 
 void open_service(FileServices& fs, Cpu& c, RealAddr name, const OpenRequest& rq) {

@@ -636,6 +636,39 @@ void cmd_loop(bool create) {
     out("ok\r\n");
 }
 
+// handles N: gives this process a handle table of N entries in its own
+// memory, as a program that wants more than 20 handles does.
+uint8_t handle_table[255];
+
+void cmd_handles() {
+    uint16_t psp = dos_current_psp(), n = uint16_t(num(1));
+    uint32_t old = peek32(psp, offsetof(ProgramPrefix, handle_table));
+    uint16_t old_count = peek16(psp, offsetof(ProgramPrefix, handle_count));
+    for (uint16_t i = 0; i < n && i < sizeof handle_table; ++i)
+        handle_table[i] = i < old_count ? peek8(uint16_t(old >> 16), uint16_t(old + i)) : 0xFF;
+    poke16(psp, offsetof(ProgramPrefix, handle_count), n);
+    poke32(psp, offsetof(ProgramPrefix, handle_table), uint32_t(own_segment()) << 16 | offset_of(handle_table));
+    out("ok\r\n");
+}
+
+// exhaust PATH: opens PATH for reading until an open fails; the count and the error.
+void cmd_exhaust() {
+    uint16_t count = 0;
+    for (;;) {
+        Regs r = call(0x3D00);
+        r.dx = offset_of(args[1]);
+        dos_call(r);
+        if (carry(r)) {
+            out("ok");
+            out_word(count);
+            out_word(r.ax);
+            newline();
+            return;
+        }
+        ++count;
+    }
+}
+
 struct __attribute__((packed)) ExecBlock {
     uint16_t env;
     uint16_t tail_off, tail_seg;
@@ -784,6 +817,10 @@ void run_line(char* line) {
         cmd_volinfo();
     } else if (same(w, "exec")) {
         cmd_exec();
+    } else if (same(w, "handles")) {
+        cmd_handles();
+    } else if (same(w, "exhaust")) {
+        cmd_exhaust();
     } else if (same(w, "loop")) {
         cmd_loop(false);
     } else if (same(w, "loopc")) {

@@ -20,6 +20,12 @@
 
         .globl  command_table
 command_table:
+        keyword HANDLER(10, cd_command), "cd"
+        keyword HANDLER(10, cd_command), "chdir"
+        keyword HANDLER(10, md_command), "md"
+        keyword HANDLER(10, md_command), "mkdir"
+        keyword HANDLER(10, rd_command), "rd"
+        keyword HANDLER(10, rd_command), "rmdir"
         keyword HANDLER(13, break_command), "break"
         keyword HANDLER(13, not_supported), "chcp"
         keyword HANDLER(11, cls_command), "cls"
@@ -27,22 +33,31 @@ command_table:
         keyword HANDLER(13, not_supported), "ctty"
         keyword HANDLER(11, dir_command), "dir"
         keyword HANDLER(12, echo_command), "echo"
+        keyword HANDLER(11, del_command), "del"
+        keyword HANDLER(11, del_command), "erase"
         keyword HANDLER(12, exit_command), "exit"
         keyword HANDLER(12, path_command), "path"
         keyword HANDLER(13, pause_command), "pause"
         keyword HANDLER(14, prompt_command), "prompt"
         keyword HANDLER(11, rem_command), "rem"
+        keyword HANDLER(14, rename_command), "rename"
+        keyword HANDLER(14, rename_command), "ren"
         keyword HANDLER(11, set_command), "set"
         keyword HANDLER(14, verify_command), "verify"
         keyword HANDLER(11, ver_command), "ver"
+        keyword HANDLER(16, truename_command), "truename"
+        keyword HANDLER(12, type_command), "type"
+        keyword HANDLER(11, vol_command), "vol"
         .word   0xffff
 
         .globl  unix_alias_table
 unix_alias_table:
+        keyword HANDLER(12, type_command), "cat"
         keyword HANDLER(17, not_supported_yet), "mv"
         keyword HANDLER(12, copy_command), "cp"
         keyword HANDLER(11, dir_command), "ls"
         keyword HANDLER(11, set_command), "setenv"
+        keyword HANDLER(11, del_command), "rm"
         .word   0xffff
 
         .globl  on_off_keywords
