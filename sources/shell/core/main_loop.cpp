@@ -4,7 +4,7 @@
 #include "dispatch.h"
 #include "dos_calls.h"
 #include "entries.h"
-#include "files/dir_copy.h"
+#include "files/file_commands.h"
 #include "farmem.h"
 #include "psp.h"
 #include "output/output.h"

@@ -1,11 +1,10 @@
 // COPY: files byte for byte, one or more sources with wildcards, to a
 // directory or a file; sources joined by "+" go into one destination.
-#include "dir_copy.h"
+#include "file_commands.h"
 #include "search.h"
 #include "../core/dos_calls.h"
 #include "../core/entries.h"
 #include "../core/redirect.h"
-#include "../core/shell.h"
 #include "../core/text.h"
 #include "../output/output.h"
 #include "farmem.h"
@@ -254,14 +253,6 @@ void copy_through_stack(token_list args) {
     copy_through(args, own_segment(), offset_of(area), size);
 }
 
-void free_block(uint16_t segment) {
-    Regs r;
-    initregs(r);
-    r.ah = 0x49;
-    r.es = segment;
-    dos_call(r);
-}
-
 }  // namespace
 
 void copy_command(token_list args, int16_t, char*) {
@@ -282,6 +273,6 @@ void abandon_copy() {
     if (held.owner != dos_current_psp()) return;
     close_file(held.source.handle);
     close_file(held.dest.handle);
-    if (held.block) free_block(held.block);
+    if (held.block) dos_free(held.block);
     held.block = 0;
 }

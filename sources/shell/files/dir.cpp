@@ -1,7 +1,7 @@
 // DIR: the volume and directory lines, one line per entry in the order DOS
 // finds them, and the totals with the drive's free space.
 #include <stddef.h>
-#include "dir_copy.h"
+#include "file_commands.h"
 #include "search.h"
 #include "validate.h"
 #include "../core/dos_calls.h"
@@ -54,24 +54,30 @@ char* two_digits(char* out, uint16_t n, char after) {
     return out + 3;
 }
 
-// The entry's stamp as DIR shows it, " m-dd-yy  h:mma": month, day and the
-// year within its century, then hour, minutes and a for morning or p for
-// afternoon (hours 13 and later count from 1 again; 12 and 0 stay). A
-// leading zero of the month or the hour shows as a blank.
-void dir_stamp_text(uint16_t date, uint16_t time, char* out) {
+// A leading zero shows as a blank.
+void blank_leading_zero(char* text) {
+    if (text[0] == '0') text[0] = ' ';
+}
+
+// "mm-dd-yy", the year within its century.
+void dir_date_text(uint16_t date, char* out) {
+    char* p = two_digits(out, date >> 5 & 0x0F, '-');
+    p = two_digits(p, date & 0x1F, '-');
+    two_digits(p, uint16_t(((date >> 9) + 80) % 100), 0);
+    blank_leading_zero(out);
+}
+
+// "hh:mma", a for morning and p for afternoon: hours 13 and later count
+// from 1 again; 12 and 0 stay as they are.
+void dir_time_text(uint16_t time, char* out) {
     uint16_t hour = time >> 11;
     char letter = 'a';
     if (hour >= 13) {
         hour = uint16_t(hour - 12);
         letter = 'p';
     }
-    char* p = two_digits(out, date >> 5 & 0x0F, '-');
-    p = two_digits(p, date & 0x1F, '-');
-    p = two_digits(p, uint16_t(((date >> 9) + 80) % 100), ' ');
-    p = two_digits(p, hour, ':');
-    two_digits(p, time >> 5 & 0x3F, letter)[0] = 0;
-    for (p = out; p <= out + 9; p += 9)
-        if (*p == '0') *p = ' ';
+    *two_digits(two_digits(out, hour, ':'), time >> 5 & 0x3F, letter) = 0;
+    blank_leading_zero(out);
 }
 
 // One entry's line: the short name split into its columns, the size or the
@@ -91,22 +97,19 @@ void format_entry(char* line, find_record& record) {
     }
     uint16_t stamp[2];   // the DOS time, then the date
     __builtin_memcpy(stamp, record.creation_time, sizeof stamp);
-    char when[16];
-    dir_stamp_text(stamp[1], stamp[0], when);
+    char date[9], time[7];
+    dir_date_text(stamp[1], date);
+    dir_time_text(stamp[0], time);
     if (record.attributes & ATTR_DIRECTORY)
-        format_text(line, "%8s %3s <DIR>     %s %s\r\n", name, ext, when, record.long_name);
+        format_text(line, "%8s %3s <DIR>     %s %s %s\r\n", name, ext, date, time, record.long_name);
     else
-        format_text(line, "%8s %3s %9,ld %s %s\r\n", name, ext, &record.size_low, when, record.long_name);
+        format_text(line, "%8s %3s %9,ld %s %s %s\r\n", name, ext, &record.size_low, date, time, record.long_name);
 }
 
 // The volume line and the "Directory of" line, which names the directory
 // of the search text: C:\WORK for C:\WORK\*.*, C: for C:\*.*.
 bool print_header(char letter, char* full, char* line, find_record& record) {
-    volume_label label = get_volume_label(uint8_t(letter), record);
-    if (label.kind == label_kind::invalid_drive) return report_error(msg_invalid_drive);
-    if (label.kind == label_kind::label) format_text(line, " Volume in drive %c is %s\r\n", &letter, label.text);
-    else format_text(line, " Volume in drive %c has no label\r\n", &letter);
-    print_text(line);
+    if (!show_volume_label(letter, record)) return false;
     char* cut = nullptr;
     for (char* p = full; *p; ++p)
         if (*p == '\\') cut = p;

@@ -1,10 +1,12 @@
-// DEL, REN, TYPE, CD, MD, RD, TRUENAME and VOL, and the DOS services only
-// they use.
+// The file commands (DIR, COPY, DEL, REN, TYPE, CD, MD, RD, TRUENAME and
+// VOL), and the DOS services only they use.
 #pragma once
 #include <stdint.h>
 #include "dos.h"
 #include "../core/tokens.h"
 
+void dir_command(token_list args, int16_t count, char* first);
+void copy_command(token_list args, int16_t count, char* first);
 void del_command(token_list args, int16_t count, char* first);
 void rename_command(token_list args, int16_t count, char* first);
 void type_command(token_list args, int16_t count, char* first);
@@ -13,6 +15,9 @@ void md_command(token_list args, int16_t count, char* first);
 void rd_command(token_list args, int16_t count, char* first);
 void truename_command(token_list args, int16_t count, char* first);
 void vol_command(token_list args, int16_t count, char* first);
+
+// After a Ctrl-C in the shell: the files and the memory of an abandoned COPY go back.
+void abandon_copy();
 
 // True when the pattern's file-name part is empty or only "*", "?" and ".".
 bool names_all_files(const char* pattern);
