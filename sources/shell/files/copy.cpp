@@ -20,7 +20,8 @@ constexpr uint16_t DEVICE = 0x80;   // device information: a character device
 constexpr uint16_t READ_ACCESS = 0x0000, WRITE_ACCESS = 0x0001;
 constexpr uint16_t OPEN_EXISTING = 0x01, REPLACE_OR_CREATE = 0x12;
 // The stack a run needs below a copy buffer taken from the stack: its work
-// areas and the calls it makes.
+// areas take some 2.5 KB, the deepest calls it makes (the formatter, the
+// search and open wrappers) about 400 bytes more.
 constexpr uint16_t RUN_STACK = 3584;
 
 // A file as the kernel's system file table knows it. Start cluster and
