@@ -51,7 +51,7 @@ void execute_line(const uint8_t* counted) {
 extern "C" void ctrl_c_cleanup() {
     paging_enabled = 0;
     abandon_redirections();
-    while (batch_handle != 0) end_batch();
+    end_all_batches();
 }
 
 extern "C" void backdoor_line(uint16_t segment, uint16_t offset) {

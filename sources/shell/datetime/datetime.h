@@ -15,3 +15,21 @@ country_layout get_country_layout();
 void date_field_order(uint16_t* day, uint16_t* month, uint16_t* year, uint16_t** order);
 void date_field_order_of(const char* layout, uint16_t* day, uint16_t* month, uint16_t* year,
                          uint16_t** order);
+
+// An unsigned decimal number: digits up to the first other character, which
+// is consumed; ok when that character is a blank, a control character or
+// the NUL. A number beyond 16 bits reads as FFFFh, a value no field takes.
+struct decimal {
+    uint16_t value;
+    bool ok;
+    const char* next;   // just after the character that stopped the number
+};
+decimal parse_decimal(const char* text);
+
+// DATE and TIME.
+struct token_entry;
+void date_command(token_entry* args, int16_t count, char* first);
+void time_command(token_entry* args, int16_t count, char* first);
+// The reply to DATE's or TIME's prompt, NUL-terminated in buffer (132
+// bytes); null for an empty line.
+const char* read_reply(uint8_t* buffer);

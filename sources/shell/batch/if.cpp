@@ -1,0 +1,88 @@
+// IF: ERRORLEVEL, EXIST and string comparison, with NOT, and the command
+// that a true condition runs.
+#include "batch.h"
+#include "core/dispatch.h"
+#include "core/program.h"
+#include "datetime/datetime.h"
+#include "files/search.h"
+#include "output/output.h"
+
+namespace {
+
+constexpr uint16_t KIND_WORD = 0, KIND_NOT = 1, KIND_ERRORLEVEL = 2, KIND_EXIST = 3;
+constexpr int CLASSIFIED = 5;   // IF never needs more of its arguments
+
+struct classified {
+    uint16_t kind;
+    const char* text;   // null for a missing argument
+};
+
+// The characters up to the first blank, "=" or NUL.
+uint16_t compare_length(const char* text) {
+    uint16_t n = 0;
+    while (text[n] && text[n] != ' ' && text[n] != '=') ++n;
+    return n;
+}
+
+// An ordinary file or a directory matches; hidden and system entries do
+// not count. Its own frame, so that the command IF runs does not carry the
+// record.
+__attribute__((noinline)) bool name_exists(const token_entry& name) {
+    char path[260];   // the longest name DOS takes, and its NUL
+    if (name.length >= sizeof path) return false;
+    __builtin_memcpy(path, token_text(name), name.length);
+    path[name.length] = 0;
+    find_record record;
+    return probe_file(path, ATTR_DIRECTORY, 0, record).found;
+}
+
+struct condition {
+    bool valid;
+    bool holds;
+    int last;   // the index of the condition's last word
+};
+
+condition test(const classified* arg, token_list args, int at) {
+    const classified& word = arg[at];
+    if (word.kind == KIND_ERRORLEVEL) {
+        if (!arg[at + 1].text) return {false, false, 0};
+        decimal number = parse_decimal(arg[at + 1].text);
+        return {number.ok, errorlevel >= number.value, at + 1};
+    }
+    if (word.kind == KIND_EXIST) {
+        if (!arg[at + 1].text) return {false, false, 0};
+        return {true, name_exists(args[at + 1]), at + 1};
+    }
+    const char* equals = arg[at + 1].text;
+    if (!word.text || !equals || equals[0] != '=' || equals[1] != '=' || !arg[at + 3].text)
+        return {false, false, 0};
+    const char* a = word.text;
+    const char* b = arg[at + 3].text;
+    uint16_t n = compare_length(a);
+    bool same = n == compare_length(b) && __builtin_memcmp(a, b, n) == 0;
+    return {true, same, at + 3};
+}
+
+}  // namespace
+
+void if_command(token_list args, int16_t count, char*) {
+    classified arg[CLASSIFIED];
+    for (int i = 0; i < CLASSIFIED; ++i) {
+        bool present = i < count;
+        const char* text = present ? token_text(args[i]) : nullptr;
+        keyword_match m = present ? match_keyword(text, args[i].length, if_keywords) : keyword_match{};
+        arg[i] = {m.found ? m.value : KIND_WORD, text};
+    }
+    bool negate = arg[0].kind == KIND_NOT;
+    condition c = test(arg, args, negate ? 1 : 0);
+    if (!c.valid) {
+        report_error(msg_syntax_error);
+        return;
+    }
+    if (c.holds == negate) return;
+    if (!room_for_nested_command()) {
+        report_error(msg_nesting_too_deep);
+        return;
+    }
+    execute_tokens(args + c.last + 1);
+}

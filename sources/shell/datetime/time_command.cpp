@@ -1,0 +1,81 @@
+// TIME: shows the time, and sets the one given or typed as hours, minutes,
+// seconds and hundredths, with an a.m. or p.m. letter.
+#include "datetime.h"
+#include "dos.h"
+#include "files/validate.h"
+#include "output/output.h"
+
+namespace {
+
+enum class suffix : uint8_t { more, complete, invalid };
+
+struct suffix_result {
+    suffix kind;
+    const char* next;   // where the next field starts, after more
+};
+
+// The character that stopped a number of the time, blanks passed over.
+suffix_result parse_time_suffix(const char* at, uint16_t& hours) {
+    for (;; ++at) {
+        char c = *at;
+        if (c == ' ') continue;
+        if (c == ':' || c == '.') return {suffix::more, at + 1};
+        if (c == 'p' || c == 'P') {
+            if (hours < 12) hours = uint16_t(hours + 12);
+            return {suffix::complete, at};
+        }
+        bool done = c == 0 || c == 'a' || c == 'A';
+        return {done ? suffix::complete : suffix::invalid, at};
+    }
+}
+
+// False for a time that is not valid. DOS takes every field in 8 bits: a
+// number beyond them is no time, rather than another one.
+bool set_time(const char* text) {
+    uint16_t field[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        decimal d = parse_decimal(text);
+        field[i] = d.value;
+        if (i == 3) break;
+        suffix_result s = parse_time_suffix(d.next - 1, field[0]);
+        if (s.kind == suffix::invalid) return false;
+        if (s.kind == suffix::complete) break;
+        text = s.next;
+    }
+    for (uint16_t f : field)
+        if (f > 0xFF) return false;
+    Regs r;
+    initregs(r);
+    r.ah = 0x2D;
+    r.ch = uint8_t(field[0]);
+    r.cl = uint8_t(field[1]);
+    r.dh = uint8_t(field[2]);
+    r.dl = uint8_t(field[3]);
+    dos_call(r);
+    return r.al == 0;
+}
+
+}  // namespace
+
+void time_command(token_entry* args, int16_t, char*) {
+    uint8_t buffer[132];
+    validation v = validate_optional_argument(args);
+    const char* text = v.ok && v.count ? token_text(args[0]) : nullptr;
+    if (v.ok && !text) {
+        char time[12], shown[32];
+        format_time_text(time);
+        print_text(format_text(shown, "Current time is %s", time));
+    }
+    // A failed argument check goes on as an invalid time.
+    bool failed = !v.ok;
+    for (;;) {
+        if (text) {
+            if (set_time(text)) return;
+            failed = true;
+        }
+        if (failed) print_text(msg_invalid_time);
+        print_text("\r\nEnter new time: ");
+        text = read_reply(buffer);
+        if (!text) return;
+    }
+}
