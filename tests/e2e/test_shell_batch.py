@@ -274,12 +274,21 @@ class IfTest(BatchTest):
             ("t", SYNTAX + "not x\r\n"),
         ], T_BAT=bat("@echo off", "if %1==x echo is x", "if not %1.==x. echo not x"))
 
-    def test_nesting_is_bounded(self):
-        # A line of IFs as long as the back door takes, on the back door's
-        # own stack, and one typed at the prompt: each runs what it can.
-        line = "if a==a " * 16 + "echo deep"
-        outs = self.outputs([line[:127]] + ["echo alive"])
-        self.assertEqual(outs[-1], "alive\r\n")
+
+
+class NestingTest(BatchTest):
+    programs = ("shell", "sh_backdoor")
+
+    def test_nesting_is_bounded_by_the_stack(self):
+        # On the back door's own stack twelve IFs, or FOR in FOR, do not fit:
+        # the command that would not is refused, and the shell goes on.
+        ifs = "if a==a " * 12 + "echo deep"
+        outs = self.outputs(["sh_backdoor " + ifs, "sh_backdoor for %a in (1) do for %b in (2) do echo %a%b",
+                             "echo alive"])
+        self.assertEqual(outs[0], "commands nested too deeply\r\n\r\nback, registers kept\r\n")
+        self.assertIn("C>for %b in (2) do echo 1%b\r\ncommands nested too deeply\r\n", outs[1])
+        self.assertNotIn("12", outs[1].replace("1%b", ""))
+        self.assertEqual(outs[2], "alive\r\n")
 
 
 class ForTest(BatchTest):

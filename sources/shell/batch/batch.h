@@ -63,8 +63,14 @@ uint16_t substitute_for_var(char* text, char variable, const char* replacement);
 void delete_chars(char* place, uint16_t n);
 char* insert_text(char* place, const char* insertion);
 
-// Whether the stack holds another nested command line (FOR's and IF's).
-bool room_for_nested_command();
+// Whether the stack holds another nested command (IF's) or command line
+// (FOR's). A command: the dispatcher and the deepest command below it, a
+// program's start through the search (its 1024-byte path buffer and find
+// record, the command tail and control blocks, the DOS call), about 2.2 KB
+// as the compiler reports the frames, with a margin for interrupts. A line:
+// that and the line executor's copy and token list.
+constexpr uint16_t NESTED_COMMAND_STACK = 2560, NESTED_LINE_STACK = NESTED_COMMAND_STACK + 768;
+bool room_for_nested(uint16_t need);
 
 // The batch commands.
 void goto_command(token_list args, int16_t count, char* first);

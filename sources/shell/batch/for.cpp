@@ -43,7 +43,7 @@ void run_for_command(const char* command, char variable, const char* value) {
         report_error(msg_line_too_long);
         return;
     }
-    if (!room_for_nested_command()) {
+    if (!room_for_nested(NESTED_LINE_STACK)) {
         report_error(msg_nesting_too_deep);
         return;
     }

@@ -80,7 +80,7 @@ void if_command(token_list args, int16_t count, char*) {
         return;
     }
     if (c.holds == negate) return;
-    if (!room_for_nested_command()) {
+    if (!room_for_nested(NESTED_COMMAND_STACK)) {
         report_error(msg_nesting_too_deep);
         return;
     }

@@ -9,7 +9,8 @@ namespace {
 bool is_date_separator(char c) { return c == '-' || c == '/' || c == '.'; }
 
 // False for a date that is not valid. DOS takes the month and the day in
-// 8-bit fields: a number beyond them is no date, rather than another one.
+// 8-bit fields: a number beyond them is no date, rather than another one;
+// nor is a field without digits a zero.
 bool set_date(const char* text) {
     uint16_t day = 0, month = 0, year = 0;
     uint16_t* order[3];
@@ -17,6 +18,7 @@ bool set_date(const char* text) {
     for (int i = 0; i < 3; ++i) {
         decimal d = parse_decimal(text);
         *order[i] = d.value;
+        if (d.next == text + 1) return false;   // no digits: no number to take
         if (i < 2 && !is_date_separator(d.next[-1])) return false;
         text = d.next;
     }

@@ -30,12 +30,14 @@ suffix_result parse_time_suffix(const char* at, uint16_t& hours) {
 }
 
 // False for a time that is not valid. DOS takes every field in 8 bits: a
-// number beyond them is no time, rather than another one.
+// number beyond them is no time, rather than another one; nor is a field
+// without digits a zero ("abc" would be midnight, a.m.).
 bool set_time(const char* text) {
     uint16_t field[4] = {0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
         decimal d = parse_decimal(text);
         field[i] = d.value;
+        if (d.next == text + 1) return false;   // no digits: no number to take
         if (i == 3) break;
         suffix_result s = parse_time_suffix(d.next - 1, field[0]);
         if (s.kind == suffix::invalid) return false;
