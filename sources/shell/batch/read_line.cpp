@@ -12,11 +12,10 @@ constexpr uint16_t READ_SIZE = 128;
 }  // namespace
 
 // The file is left at the start of the next line: one read of 128 bytes
-// and a seek back, or, for a longer line, single bytes up to its carriage
-// return. A line the file ends in without a carriage return is not given.
+// and a seek back over what follows the line, or, for a longer line,
+// single bytes up to its carriage return. A line the file ends in without
+// a carriage return is not given.
 int16_t read_file_line(uint16_t handle, char* text) {
-    uint32_t start = 0;
-    dos_seek(handle, 1, 0, &start);
     text[0] = 0;
     DosResult r = dos_read(handle, text, READ_SIZE);
     if (!r.ok || r.value == 0) return -1;
@@ -25,7 +24,7 @@ int16_t read_file_line(uint16_t handle, char* text) {
     if (length < n) {
         uint16_t next = uint16_t(length + 1);
         if (next < n && text[next] == '\n') ++next;
-        dos_seek(handle, 0, int32_t(start + next));
+        if (next < n) dos_seek(handle, 1, -int32_t(n - next));
     } else {
         for (char c = 0; c != '\r';) {
             r = dos_read(handle, &c, 1);
