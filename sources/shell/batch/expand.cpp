@@ -20,8 +20,8 @@ char* open_gap(char* place, uint16_t n) {
 template <typename Fill>
 bool replace(char*& place, uint16_t n, uint16_t count, uint16_t& length, Fill fill) {
     if (uint16_t(length - n + count) > EXPANDED_LINE_LIMIT) return false;
-    delete_chars(place, n);
-    fill(open_gap(place, count));
+    __builtin_memmove(place + count, place + n, text_length(place + n) + 1);
+    fill(place);
     place += count;
     length = uint16_t(length - n + count);
     return true;

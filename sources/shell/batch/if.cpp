@@ -10,12 +10,12 @@
 namespace {
 
 constexpr uint16_t KIND_WORD = 0, KIND_NOT = 1, KIND_ERRORLEVEL = 2, KIND_EXIST = 3;
-constexpr int CLASSIFIED = 5;   // IF never needs more of its arguments
+constexpr int CONSIDERED = 5;   // IF never needs more of its arguments
 
-struct classified {
-    uint16_t kind;
-    const char* text;   // null for a missing argument
-};
+uint16_t kind_of(const token_entry& word) {
+    keyword_match m = match_keyword(token_text(word), word.length, if_keywords);
+    return m.found ? m.value : KIND_WORD;
+}
 
 // The characters up to the first blank, "=" or NUL.
 uint16_t compare_length(const char* text) {
@@ -42,22 +42,21 @@ struct condition {
     int last;   // the index of the condition's last word
 };
 
-condition test(const classified* arg, token_list args, int at) {
-    const classified& word = arg[at];
-    if (word.kind == KIND_ERRORLEVEL) {
-        if (!arg[at + 1].text) return {false, false, 0};
-        decimal number = parse_decimal(arg[at + 1].text);
+condition test(const char* const* arg, token_list args, int at) {
+    uint16_t kind = arg[at] ? kind_of(args[at]) : KIND_WORD;
+    if (kind == KIND_ERRORLEVEL) {
+        if (!arg[at + 1]) return {false, false, 0};
+        decimal number = parse_decimal(arg[at + 1]);
         return {number.ok, errorlevel >= number.value, at + 1};
     }
-    if (word.kind == KIND_EXIST) {
-        if (!arg[at + 1].text) return {false, false, 0};
+    if (kind == KIND_EXIST) {
+        if (!arg[at + 1]) return {false, false, 0};
         return {true, name_exists(args[at + 1]), at + 1};
     }
-    const char* equals = arg[at + 1].text;
-    if (!word.text || !equals || equals[0] != '=' || equals[1] != '=' || !arg[at + 3].text)
-        return {false, false, 0};
-    const char* a = word.text;
-    const char* b = arg[at + 3].text;
+    const char* equals = arg[at + 1];
+    if (!arg[at] || !equals || equals[0] != '=' || equals[1] != '=' || !arg[at + 3]) return {false, false, 0};
+    const char* a = arg[at];
+    const char* b = arg[at + 3];
     uint16_t n = compare_length(a);
     bool same = n == compare_length(b) && __builtin_memcmp(a, b, n) == 0;
     return {true, same, at + 3};
@@ -65,15 +64,13 @@ condition test(const classified* arg, token_list args, int at) {
 
 }  // namespace
 
+// Only the first word, or the one after NOT, is looked up as a keyword:
+// one NOT is recognised, and the words after the condition's first are
+// operands whatever they say.
 void if_command(token_list args, int16_t count, char*) {
-    classified arg[CLASSIFIED];
-    for (int i = 0; i < CLASSIFIED; ++i) {
-        bool present = i < count;
-        const char* text = present ? token_text(args[i]) : nullptr;
-        keyword_match m = present ? match_keyword(text, args[i].length, if_keywords) : keyword_match{};
-        arg[i] = {m.found ? m.value : KIND_WORD, text};
-    }
-    bool negate = arg[0].kind == KIND_NOT;
+    const char* arg[CONSIDERED];
+    for (int i = 0; i < CONSIDERED; ++i) arg[i] = i < count ? token_text(args[i]) : nullptr;
+    bool negate = arg[0] && kind_of(args[0]) == KIND_NOT;
     condition c = test(arg, args, negate ? 1 : 0);
     if (!c.valid) {
         report_error(msg_syntax_error);
