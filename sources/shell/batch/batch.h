@@ -61,7 +61,6 @@ bool strip_at_sign(char* text);
 uint16_t expand_line(char* text);
 uint16_t substitute_for_var(char* text, char variable, const char* replacement);
 void delete_chars(char* place, uint16_t n);
-char* insert_text(char* place, const char* insertion);
 
 // Whether the stack holds another nested command (IF's) or command line
 // (FOR's). A command: the dispatcher and the deepest command below it, a

@@ -36,7 +36,7 @@ __attribute__((noinline)) bool name_exists(const token_entry& name) {
     return probe_file(path, ATTR_DIRECTORY, 0, record).found;
 }
 
-struct condition {
+struct __attribute__((packed)) condition {
     bool valid;
     bool holds;
     int last;   // the index of the condition's last word

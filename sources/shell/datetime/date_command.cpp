@@ -26,14 +26,7 @@ bool set_date(const char* text) {
     else if (year < 100) year = uint16_t(year + 1900);
     else if (year < 1980) return false;
     if (day > 0xFF || month > 0xFF) return false;
-    Regs r;
-    initregs(r);
-    r.ah = 0x2B;
-    r.cx = year;
-    r.dh = uint8_t(month);
-    r.dl = uint8_t(day);
-    dos_call(r);
-    return r.al == 0;
+    return set_clock(0x2B, year, uint16_t(month << 8 | day));
 }
 
 // "Enter new date (" with the date part of the country's layout, "): ".
@@ -47,20 +40,6 @@ void prompt_new_date() {
 }  // namespace
 
 void date_command(token_entry*, int16_t count, char* first) {
-    uint8_t buffer[132];
-    const char* text = count ? first : nullptr;
-    if (!text) {
-        char date[16], shown[32];
-        format_date_text(date);
-        print_text(format_text(shown, "Current date is %s", date));
-    }
-    for (;;) {
-        if (text) {
-            if (set_date(text)) return;
-            print_text(msg_invalid_date);
-        }
-        prompt_new_date();
-        text = read_reply(buffer);
-        if (!text) return;
-    }
+    if (count == 0) show_current("Current date is ", format_date_text);
+    set_or_ask(count ? first : nullptr, false, set_date, prompt_new_date, msg_invalid_date);
 }

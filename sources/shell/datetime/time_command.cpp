@@ -1,7 +1,6 @@
 // TIME: shows the time, and sets the one given or typed as hours, minutes,
 // seconds and hundredths, with an a.m. or p.m. letter.
 #include "datetime.h"
-#include "dos.h"
 #include "files/validate.h"
 #include "output/output.h"
 
@@ -46,38 +45,16 @@ bool set_time(const char* text) {
     }
     for (uint16_t f : field)
         if (f > 0xFF) return false;
-    Regs r;
-    initregs(r);
-    r.ah = 0x2D;
-    r.ch = uint8_t(field[0]);
-    r.cl = uint8_t(field[1]);
-    r.dh = uint8_t(field[2]);
-    r.dl = uint8_t(field[3]);
-    dos_call(r);
-    return r.al == 0;
+    return set_clock(0x2D, uint16_t(field[0] << 8 | field[1]), uint16_t(field[2] << 8 | field[3]));
 }
+
+void prompt_new_time() { print_text("\r\nEnter new time: "); }
 
 }  // namespace
 
+// A failed argument check goes on as an invalid time.
 void time_command(token_entry* args, int16_t, char*) {
-    uint8_t buffer[132];
     validation v = validate_optional_argument(args);
-    const char* text = v.ok && v.count ? token_text(args[0]) : nullptr;
-    if (v.ok && !text) {
-        char time[12], shown[32];
-        format_time_text(time);
-        print_text(format_text(shown, "Current time is %s", time));
-    }
-    // A failed argument check goes on as an invalid time.
-    bool failed = !v.ok;
-    for (;;) {
-        if (text) {
-            if (set_time(text)) return;
-            failed = true;
-        }
-        if (failed) print_text(msg_invalid_time);
-        print_text("\r\nEnter new time: ");
-        text = read_reply(buffer);
-        if (!text) return;
-    }
+    if (v.ok && v.count == 0) show_current("Current time is ", format_time_text);
+    set_or_ask(v.ok && v.count ? token_text(args[0]) : nullptr, !v.ok, set_time, prompt_new_time, msg_invalid_time);
 }
