@@ -107,10 +107,11 @@ class CallTest(BatchTest):
 
     def test_call_forms(self):
         self.quiet_outputs([
-            ("f", "one\r\n" + BAD + "missing'\r\nparameter(s) missing\r\n"
-                  "one\r\none\r\nin prog\r\nafter\r\n"),
-        ], F_BAT=bat("@echo off", "call one", "call missing", "call", "lh one", "loadhigh one",
-                     "call sh_exit 4", "if errorlevel 4 echo in prog", "echo after"),
+            ("f", "one\r\n" + BAD + "missing'\r\n" + "parameter(s) missing\r\n" * 3 +
+                  "one\r\none\r\nin prog\r\n5\r\nafter\r\n"),
+        ], F_BAT=bat("@echo off", "call one", "call missing", "call", "lh", "loadhigh", "lh one",
+                     "loadhigh one", "call sh_exit 4", "if errorlevel 4 echo in prog",
+                     "lh sh_exit 5", "if errorlevel 5 echo 5", "echo after"),
            ONE_BAT=bat("echo one"))
 
     def test_call_at_the_prompt_keeps_the_echo_state(self):

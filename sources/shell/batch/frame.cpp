@@ -22,14 +22,6 @@ constexpr uint16_t READ_INHERITED = 0x0000;
 constexpr uint16_t FRAME_PARAGRAPHS = (sizeof(batch_frame) + 15) / 16;
 constexpr uint16_t MCB_OWNER = 1;
 
-void free_block(uint16_t segment) {
-    Regs r;
-    initregs(r);
-    r.ah = 0x49;
-    r.es = segment;
-    dos_call(r);
-}
-
 void close_batch_file() {
     if (batch_handle) dos_close(batch_handle);
     batch_handle = 0;
@@ -92,7 +84,7 @@ void pop_frame() {
     uint16_t segment = live_frame.caller_frame;
     far_read(&live_frame, segment, 0, sizeof live_frame);
     --call_depth;
-    free_block(segment);
+    dos_free(segment);
 }
 
 // The caller's file opens again where the CALL left it.
@@ -169,7 +161,7 @@ void end_all_batches() {
         uint16_t segment = live_frame.caller_frame;
         live_frame.caller_frame = peek16(segment, offsetof(batch_frame, caller_frame));
         --call_depth;
-        free_block(segment);
+        dos_free(segment);
     }
     echo_flag = 1;
 }

@@ -42,6 +42,14 @@ DosResult dos_allocate(uint16_t paragraphs) {
     return dos_call(r);
 }
 
+DosResult dos_free(uint16_t segment) {
+    Regs r;
+    initregs(r);
+    r.ah = 0x49;
+    r.es = segment;
+    return dos_call(r);
+}
+
 void dos_set_dta(const void* area) {
     Regs r;
     initregs(r);
