@@ -60,9 +60,10 @@ class ParameterTest(BatchTest):
             ("c:\\test a,b", "[c:\\test] [a] [,] [b] []\r\n"),     # the comma is a parameter
             ('TEST "a b" x=y', '[TEST] ["a b"] [x] [=] []\r\n'),   # quotes stay
             ("test > out", "[test] [] [] [] []\r\n"),
+            ("call test x > out2", "[test] [x] [] [] []\r\n"),
         ], TEST_BAT=show)
         # The redirection belongs to the line that starts the file.
-        self.assertEqual(self.read("out"), b"")
+        self.assertEqual((self.read("out"), self.read("out2")), (b"", b""))
 
     def test_expansion(self):
         self.quiet_outputs([
@@ -277,8 +278,20 @@ class IfTest(BatchTest):
 
 
 
-class NestingTest(BatchTest):
+class BackDoorTest(BatchTest):
     programs = ("shell", "sh_backdoor")
+    BACK = "back, registers kept\r\n"
+
+    def test_batch_commands_through_the_back_door(self):
+        # The batch files stay the shell's while a program's call runs.
+        self.quiet_outputs([
+            ("g q", self.BACK + "after skip q\r\n" + self.BACK + "in sub x\r\nend q\r\n"),
+        ], G_BAT=bat("@echo off", "sh_backdoor goto skip", "echo skipped", ":skip", "echo after skip %1",
+                     "sh_backdoor call sub x", "echo end %1"), SUB_BAT=bat("echo in sub %1"))
+        text = self.transcript(["sh_backdoor call sub bd", "echo after"])
+        self.assertTrue(text.endswith("C>sh_backdoor call sub bd\r\n\r\n" + self.BACK + "\r\n"
+                                      "C>echo in sub bd\r\nin sub bd\r\n\r\nC>echo after\r\nafter\r\n\r\nC>"),
+                        text)
 
     def test_nesting_is_bounded_by_the_stack(self):
         # On the back door's own stack twelve IFs, or FOR in FOR, do not fit:

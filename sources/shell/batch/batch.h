@@ -41,6 +41,16 @@ inline uint16_t& echo_flag = live_frame.echo_flag;
 inline uint16_t& batch_handle = live_frame.batch_handle;
 inline int16_t& param_count = live_frame.param_count;
 
+// The batch files are the shell's: during a back-door call, which runs
+// while the program that made it is the current process, their handles are
+// used with the shell made the current process for the while.
+class shell_process_current {
+    uint16_t caller_ = 0;
+public:
+    shell_process_current();
+    ~shell_process_current();
+};
+
 // The batch file lifecycle.
 enum class batch_mode : uint8_t { replace, nest };
 bool start_batch(const char* path, token_list tokens, batch_mode mode);

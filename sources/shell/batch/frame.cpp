@@ -20,7 +20,6 @@ constexpr uint16_t OPEN_EXISTING = 0x01;
 constexpr uint16_t READ_PRIVATE = 0x0080;   // read-only, not inherited by programs
 constexpr uint16_t READ_INHERITED = 0x0000;
 constexpr uint16_t FRAME_PARAGRAPHS = (sizeof(batch_frame) + 15) / 16;
-constexpr uint16_t MCB_OWNER = 1;
 
 void close_batch_file() {
     if (batch_handle) dos_close(batch_handle);
@@ -57,15 +56,14 @@ void take_parameters(token_list tokens) {
     }
 }
 
-// The caller's frame goes into a block of its own, owned by the shell even
-// when a program's back-door call makes the CALL, and its file is closed:
+// The caller's frame goes into a block of its own and its file is closed:
 // no handle is held for a waiting caller, so the depth is bounded by memory
-// alone. The caller's place in its file is kept to go on from.
+// alone. The caller's place in its file is kept to go on from, and its
+// handle, though closed, marks the saved frame as one that had a file.
 bool push_frame() {
     DosResult block = dos_allocate(FRAME_PARAGRAPHS);
     if (!block.ok) return false;
     uint16_t segment = block.value;
-    poke16(uint16_t(segment - 1), MCB_OWNER, psp_segment);
     if (batch_handle) {
         uint32_t position = 0;
         dos_seek(batch_handle, 1, 0, &position);
@@ -107,7 +105,18 @@ bool reopen_caller() {
 
 }  // namespace
 
+shell_process_current::shell_process_current() {
+    if (!backdoor_busy) return;
+    caller_ = dos_current_psp();
+    dos_set_psp(psp_segment);
+}
+
+shell_process_current::~shell_process_current() {
+    if (caller_) dos_set_psp(caller_);
+}
+
 bool start_batch(const char* path, token_list tokens, batch_mode mode) {
+    shell_process_current shell;   // the files, and the frame blocks, are the shell's
     if (mode == batch_mode::replace) close_batch_file();
     DosResult f = dos_open_create(path, READ_PRIVATE, 0, OPEN_EXISTING);
     if (!f.ok) return false;

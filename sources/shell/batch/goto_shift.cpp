@@ -21,6 +21,7 @@ void goto_command(token_list args, int16_t, char*) {
     while (*label == ':') ++label;
     uint16_t handle = batch_handle;
     if (handle == 0) return;
+    shell_process_current shell;
     dos_seek(handle, 0, 0);
     uint8_t buffer[2 + EXPANDED_LINE_LIMIT + 2];
     for (;;) {
