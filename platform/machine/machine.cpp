@@ -28,10 +28,8 @@ Machine::Machine() : ram_(layout::MEMORY_SIZE, 0), services_(TRAP_COUNT) {
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "open");
     // One host buffer; the ROM area is read-only for the guest, as on a PC
     // (the host still writes its stubs and tables there).
-    const uint32_t rom = uint32_t(layout::ROM_SEG) << 4, top = 0x100000;
-    check(uc_mem_map_ptr(uc_, 0, rom, UC_PROT_ALL, ram_.data()), "map memory");
-    check(uc_mem_map_ptr(uc_, rom, top - rom, UC_PROT_READ | UC_PROT_EXEC, ram_.data() + rom), "map ROM");
-    check(uc_mem_map_ptr(uc_, top, layout::MEMORY_SIZE - top, UC_PROT_ALL, ram_.data() + top), "map memory");
+    pages_.map(uc_, ram_.data(), layout::MEMORY_SIZE);
+    check(uc_hook_add(uc_, &block_hook_, UC_HOOK_BLOCK, (void*)&Machine::on_block, this, 1, 0), "block hook");
     check(uc_hook_add(uc_, &intr_hook_, UC_HOOK_INTR, (void*)&Machine::on_interrupt, this, 1, 0),
           "interrupt hook");
     check(uc_hook_add(uc_, &code_hook_, UC_HOOK_CODE, (void*)&Machine::on_code, this, 1, 0),
@@ -192,6 +190,18 @@ void Machine::interrupt(uint32_t intno) {
         uc_emu_stop(uc_);
 }
 
+// Before a block of code runs from a page for the first time, the run stops
+// to make it a code page; run() starts it again at the block.
+void Machine::on_block(uc_engine* uc, uint64_t addr, uint32_t size, void* self) {
+    Machine& m = *static_cast<Machine*>(self);
+    uint32_t a = uint32_t(addr);
+    if (!m.pages_.needs_code_pages(a, size)) return;
+    m.page_stop_ = true;
+    m.page_stop_at_ = a;
+    m.page_stop_size_ = size;
+    uc_emu_stop(uc);
+}
+
 void Machine::on_code(uc_engine*, uint64_t addr, uint32_t, void* self) {
     Machine& m = *static_cast<Machine*>(self);
     ++m.instructions_;
@@ -323,6 +333,14 @@ Machine::Stop Machine::run() {
         Cpu c = read_cpu();
         uc_err e = uc_emu_start(uc_, (uint64_t(c.cs) << 4) + c.ip, NEVER, 0, 0);
         if (stop_ != Stop::Running) break;
+        if (page_stop_) {
+            page_stop_ = false;
+            pages_.make_code_pages(page_stop_at_, page_stop_size_);
+            c = read_cpu();
+            c.ip = uint16_t(page_stop_at_ - (uint32_t(c.cs) << 4));
+            write_cpu(c);
+            continue;
+        }
         if (irq_stop_) {
             irq_stop_ = false;
             c = read_cpu();

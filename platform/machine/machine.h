@@ -8,6 +8,7 @@
 #include <vector>
 #include <unicorn/unicorn.h>
 #include "machine/guest.h"
+#include "machine/guest_pages.h"
 
 class Machine;
 using Service = std::function<void(Cpu&)>;
@@ -94,6 +95,7 @@ public:
 private:
     static void on_interrupt(uc_engine*, uint32_t intno, void* self);
     static void on_code(uc_engine*, uint64_t addr, uint32_t size, void* self);
+    static void on_block(uc_engine*, uint64_t addr, uint32_t size, void* self);
     void interrupt(uint32_t intno);
     void serve(uint16_t n, Cpu& c, bool pop_frame);
     void check(uc_err e, const char* what) const;
@@ -106,6 +108,9 @@ private:
 
     uc_engine* uc_ = nullptr;
     std::vector<uint8_t> ram_;
+    GuestPages pages_;
+    bool page_stop_ = false;            // the run stopped to make code pages
+    uint32_t page_stop_at_ = 0, page_stop_size_ = 0;   // for the block at this address
     std::vector<Service> services_;
     uint64_t instructions_ = 0, instruction_limit_ = 0;
     unsigned zero_run_ = 0;             // 00 00 instructions in a row
@@ -121,5 +126,5 @@ private:
     Stop stop_ = Stop::Running;
     int exit_status_ = 0;
     std::string stop_message_;
-    uc_hook intr_hook_ = 0, code_hook_ = 0;
+    uc_hook intr_hook_ = 0, code_hook_ = 0, block_hook_ = 0;
 };
