@@ -1,6 +1,7 @@
 // Guest memory mapped page by page: read-only data pages written through a
 // hook, writable code pages.
 #include "machine/guest_pages.h"
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include "machine/guest.h"
@@ -23,6 +24,7 @@ void GuestPages::map(uc_engine* uc, uint8_t* ram, uint32_t size) {
     uc_ = uc;
     ram_ = ram;
     code_.assign(size / PAGE, false);
+    translated_.assign(size / PAGE, false);
     constexpr uint32_t prot = UC_PROT_READ | UC_PROT_EXEC;
     for (uint32_t p = 0; p < CONVENTIONAL_END; p += PAGE) ok(uc_mem_map_ptr(uc, p, PAGE, prot, ram + p), "map memory");
     ok(uc_mem_map_ptr(uc, CONVENTIONAL_END, ROM_START - CONVENTIONAL_END, prot, ram + CONVENTIONAL_END),
@@ -30,6 +32,7 @@ void GuestPages::map(uc_engine* uc, uint8_t* ram, uint32_t size) {
     ok(uc_mem_map_ptr(uc, ROM_START, ROM_END - ROM_START, prot, ram + ROM_START), "map ROM");
     ok(uc_mem_map_ptr(uc, ROM_END, size - ROM_END, prot, ram + ROM_END), "map memory");
     for (uint32_t p = CONVENTIONAL_END; p < size; p += PAGE) code_[page(p)] = true;   // never made writable
+    for (uint32_t p = ROM_START; p < ROM_END; p += PAGE) translated_[page(p)] = true;   // the trap sites
     // A mapping of host memory is not marked read-only in unicorn's memory
     // map by its permissions alone; without the mark, stores would go past
     // the hook into memory as well.
@@ -45,6 +48,7 @@ void GuestPages::make_code_pages(uint32_t lin, uint32_t size) {
         uint32_t p = page(a);
         if (code_[p]) continue;
         code_[p] = true;
+        translated_[p] = true;
         ok(uc_mem_protect(uc_, uint64_t(p) * PAGE, PAGE, UC_PROT_ALL), "make a code page");
     }
 }
@@ -59,4 +63,17 @@ bool GuestPages::on_write(uc_engine*, uc_mem_type, uint64_t addr, int size, int6
     for (int i = 0; i < size && (a + uint32_t(i)) / PAGE == a / PAGE; ++i)
         g.ram_[a + uint32_t(i)] = uint8_t(uint64_t(value) >> (8 * i));
     return true;
+}
+
+void GuestPages::code_written(uint32_t lin) {
+    if (!written_.empty() && lin >= written_.back().first && lin <= written_.back().second) {
+        written_.back().second = std::max(written_.back().second, lin + 1);
+        return;
+    }
+    written_.push_back({lin, lin + 1});
+}
+
+void GuestPages::forget_written_code() {
+    for (const auto& w : written_) ok(uc_ctl_remove_cache(uc_, w.first, w.second), "forget translated code");
+    written_.clear();
 }

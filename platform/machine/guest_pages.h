@@ -23,7 +23,12 @@ public:
         return !code_[page(lin)] || !code_[page(lin + size - 1)];
     }
     void make_code_pages(uint32_t lin, uint32_t size);
-    bool code_page(uint32_t lin) const { return code_[page(lin)]; }
+    // The host writes guest memory behind unicorn's back: a byte it changes
+    // on a page that may hold translated code is noted, and the code
+    // translated from the bytes noted is forgotten before the CPU runs again.
+    bool holds_code(uint32_t lin) const { return translated_[page(lin)]; }
+    void code_written(uint32_t lin);
+    void forget_written_code();
 
 private:
     static bool on_write(uc_engine*, uc_mem_type, uint64_t addr, int size, int64_t value, void* self);
@@ -31,5 +36,7 @@ private:
     uc_engine* uc_ = nullptr;
     uint8_t* ram_ = nullptr;
     std::vector<bool> code_;   // by page: code has run from it (or it must never be written)
+    std::vector<bool> translated_;   // by page: unicorn may hold code translated from it
+    std::vector<std::pair<uint32_t, uint32_t>> written_;   // [from, to) of changed code bytes
     uc_hook write_hook_ = 0;
 };

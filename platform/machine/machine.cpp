@@ -82,10 +82,6 @@ void Machine::write_asciiz(RealAddr a, const std::string& s) {
         wr8(RealAddr{a.seg, uint16_t(a.off + i)}, i < s.size() ? uint8_t(s[i]) : 0);
 }
 
-void Machine::code_changed(uint32_t lin, uint32_t n) {
-    if (n) uc_ctl_remove_cache(uc_, lin, uint64_t(lin) + n);
-}
-
 Cpu Machine::read_cpu() {
     uint64_t v[16] = {};
     void* ptrs[16];
@@ -184,6 +180,7 @@ void Machine::interrupt(uint32_t intno) {
     } else {
         enter_interrupt(c, uint8_t(intno));
     }
+    pages_.forget_written_code();
     if (stop_ == Stop::Running)
         write_cpu(c);
     else
@@ -330,6 +327,7 @@ std::string Machine::register_dump(const Cpu& c) const {
 
 Machine::Stop Machine::run() {
     while (stop_ == Stop::Running) {
+        pages_.forget_written_code();
         Cpu c = read_cpu();
         uc_err e = uc_emu_start(uc_, (uint64_t(c.cs) << 4) + c.ip, NEVER, 0, 0);
         if (stop_ != Stop::Running) break;

@@ -25,7 +25,12 @@ public:
     uint8_t rd8(uint32_t lin) const { return ram_[lin % layout::MEMORY_SIZE]; }
     uint16_t rd16(uint32_t lin) const { return uint16_t(rd8(lin) | rd8(lin + 1) << 8); }
     uint32_t rd32(uint32_t lin) const { return rd16(lin) | uint32_t(rd16(lin + 2)) << 16; }
-    void wr8(uint32_t lin, uint8_t v) { ram_[lin % layout::MEMORY_SIZE] = v; }
+    void wr8(uint32_t lin, uint8_t v) {
+        lin %= layout::MEMORY_SIZE;
+        if (ram_[lin] == v) return;
+        if (pages_.holds_code(lin)) pages_.code_written(lin);
+        ram_[lin] = v;
+    }
     void wr16(uint32_t lin, uint16_t v) { wr8(lin, uint8_t(v)); wr8(lin + 1, uint8_t(v >> 8)); }
     void wr32(uint32_t lin, uint32_t v) { wr16(lin, uint16_t(v)); wr16(lin + 2, uint16_t(v >> 16)); }
     uint8_t rd8(RealAddr a) const { return rd8(a.linear()); }
@@ -41,8 +46,10 @@ public:
     // NUL-terminated text at seg:off, at most max bytes (offsets wrap in the segment).
     std::string read_asciiz(RealAddr a, size_t max = 1024) const;
     void write_asciiz(RealAddr a, const std::string& s);
-    // Forget translated code in a range the host has just written code into.
-    void code_changed(uint32_t lin, uint32_t n);
+    // The host has just written code: the code translated from what it
+    // changed is forgotten now (the host's writes are always taken into
+    // account before the CPU runs again).
+    void code_changed(uint32_t, uint32_t) { pages_.forget_written_code(); }
 
     // Interrupt vector table.
     RealAddr vector(uint8_t n) const { return rdfar({0, uint16_t(n * 4)}); }
