@@ -67,6 +67,20 @@ void Machine::write(uint32_t lin, const void* src, size_t n) {
     for (size_t i = 0; i < n; ++i) wr8(uint32_t(lin + i), s[i]);
 }
 
+// In one piece where neither range wraps and no byte written may hold code.
+void Machine::move(uint32_t dst, uint32_t src, uint32_t n) {
+    if (!n) return;
+    bool plain = dst + n <= layout::MEMORY_SIZE && src + n <= layout::MEMORY_SIZE &&
+                 !pages_.holds_code(dst) && !pages_.holds_code(dst + n - 1) && n <= GuestPages::PAGE;
+    if (plain) {
+        std::memmove(&ram_[dst], &ram_[src], n);
+    } else if (dst <= src) {
+        for (uint32_t i = 0; i < n; ++i) wr8(dst + i, rd8(src + i));
+    } else {
+        for (uint32_t i = n; i-- > 0;) wr8(dst + i, rd8(src + i));
+    }
+}
+
 std::string Machine::read_asciiz(RealAddr a, size_t max) const {
     std::string s;
     for (size_t i = 0; i < max; ++i) {

@@ -43,6 +43,8 @@ public:
     void wrfar(RealAddr a, RealAddr v) { wr16(a.linear(), v.off); wr16(a.linear() + 2, v.seg); }
     void read(uint32_t lin, void* dst, size_t n) const;
     void write(uint32_t lin, const void* src, size_t n);
+    // n bytes from src to dst, as memmove moves them.
+    void move(uint32_t dst, uint32_t src, uint32_t n);
     // NUL-terminated text at seg:off, at most max bytes (offsets wrap in the segment).
     std::string read_asciiz(RealAddr a, size_t max = 1024) const;
     void write_asciiz(RealAddr a, const std::string& s);
