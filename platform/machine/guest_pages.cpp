@@ -17,40 +17,46 @@ void ok(uc_err e, const char* what) {
 
 }  // namespace
 
-// Conventional memory in single pages, each of which may become a code
-// page; video memory and the area above 1 MB in one piece each (code never
-// runs there); the ROM area read-only for good.
+// Conventional memory, video memory, the ROM area and the area above 1 MB in
+// one piece each; a page of conventional memory is split off when it becomes
+// a code page (code never runs from the other areas).
 void GuestPages::map(uc_engine* uc, uint8_t* ram, uint32_t size) {
     uc_ = uc;
     ram_ = ram;
     code_.assign(size / PAGE, false);
-    translated_.assign(size / PAGE, false);
-    constexpr uint32_t prot = UC_PROT_READ | UC_PROT_EXEC;
-    for (uint32_t p = 0; p < CONVENTIONAL_END; p += PAGE) ok(uc_mem_map_ptr(uc, p, PAGE, prot, ram + p), "map memory");
-    ok(uc_mem_map_ptr(uc, CONVENTIONAL_END, ROM_START - CONVENTIONAL_END, prot, ram + CONVENTIONAL_END),
-       "map video memory");
-    ok(uc_mem_map_ptr(uc, ROM_START, ROM_END - ROM_START, prot, ram + ROM_START), "map ROM");
-    ok(uc_mem_map_ptr(uc, ROM_END, size - ROM_END, prot, ram + ROM_END), "map memory");
+    code_bytes_.assign(size / 64, 0);
+    const uint32_t bounds[] = {0, CONVENTIONAL_END, ROM_START, ROM_END, size};
+    for (int i = 0; i < 4; ++i)
+        ok(uc_mem_map_ptr(uc, bounds[i], bounds[i + 1] - bounds[i], UC_PROT_ALL, ram + bounds[i]), "map memory");
     for (uint32_t p = CONVENTIONAL_END; p < size; p += PAGE) code_[page(p)] = true;   // never made writable
-    for (uint32_t p = ROM_START; p < ROM_END; p += PAGE) translated_[page(p)] = true;   // the trap sites
-    // A mapping of host memory is not marked read-only in unicorn's memory
-    // map by its permissions alone; without the mark, stores would go past
-    // the hook into memory as well.
-    ok(uc_mem_protect(uc, 0, size, prot), "protect memory");
+    protect_data(0, size);
     ok(uc_hook_add(uc, &write_hook_, UC_HOOK_MEM_WRITE_PROT, (void*)&GuestPages::on_write, this, 1, 0),
        "write hook");
 }
 
-// Only pages of conventional memory become code pages; code from the other
-// areas is stopped before it runs.
+// A mapping of host memory is not marked read-only in unicorn's memory map
+// by its permissions; only a change of them does, and without the mark
+// stores would go past the hook into memory as well.
+void GuestPages::protect_data(uint32_t from, uint32_t to) {
+    if (from < to) ok(uc_mem_protect(uc_, from, to - from, UC_PROT_READ | UC_PROT_EXEC), "protect memory");
+}
+
+// unicorn splits the page off its piece of memory and maps the pieces
+// around it afresh: they are marked read-only again, and all translated
+// code, which names memory by the pieces it was in, is forgotten.
 void GuestPages::make_code_pages(uint32_t lin, uint32_t size) {
     for (uint32_t a : {lin, lin + size - 1}) {
         uint32_t p = page(a);
         if (code_[p]) continue;
         code_[p] = true;
-        translated_[p] = true;
         ok(uc_mem_protect(uc_, uint64_t(p) * PAGE, PAGE, UC_PROT_ALL), "make a code page");
+        uint32_t before = p, after = p + 1;
+        while (before > 0 && !code_[before - 1]) --before;
+        while (after < code_.size() && !code_[after]) ++after;
+        protect_data(before * PAGE, p * PAGE);
+        protect_data((p + 1) * PAGE, after * PAGE);
     }
+    ok(uc_ctl(uc_, UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0)), "forget translated code");
 }
 
 // A store into a read-only page: done here, the bytes in the page of addr
@@ -76,4 +82,29 @@ void GuestPages::code_written(uint32_t lin) {
 void GuestPages::forget_written_code() {
     for (const auto& w : written_) ok(uc_ctl_remove_cache(uc_, w.first, w.second), "forget translated code");
     written_.clear();
+}
+
+// A word of the bitmap at a time: a block covers one or two of them.
+bool GuestPages::all_code(uint32_t lin, uint32_t n) const {
+    for (uint32_t a = lin, end = lin + n; a < end;) {
+        uint32_t bits = std::min<uint32_t>(64 - a % 64, end - a);
+        uint64_t mask = (bits == 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1) << (a % 64);
+        if ((code_bytes_[(a / 64) % code_bytes_.size()] & mask) != mask) return false;
+        a += bits;
+    }
+    return true;
+}
+
+bool GuestPages::any_code(uint32_t lin, uint32_t n) const {
+    for (uint32_t a = lin, end = lin + n; a < end;) {
+        uint32_t bits = std::min<uint32_t>(64 - a % 64, end - a);
+        uint64_t mask = (bits == 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1) << (a % 64);
+        if (code_bytes_[(a / 64) % code_bytes_.size()] & mask) return true;
+        a += bits;
+    }
+    return false;
+}
+
+void GuestPages::mark_code(uint32_t lin, uint32_t n) {
+    for (uint32_t a = lin; a < lin + n; ++a) code_bytes_[(a / 64) % code_bytes_.size()] |= uint64_t(1) << (a % 64);
 }

@@ -67,11 +67,10 @@ void Machine::write(uint32_t lin, const void* src, size_t n) {
     for (size_t i = 0; i < n; ++i) wr8(uint32_t(lin + i), s[i]);
 }
 
-// In one piece where neither range wraps and no byte written may hold code.
+// In one piece where neither range wraps and no byte written has held code.
 void Machine::move(uint32_t dst, uint32_t src, uint32_t n) {
     if (!n) return;
-    bool plain = dst + n <= layout::MEMORY_SIZE && src + n <= layout::MEMORY_SIZE &&
-                 !pages_.holds_code(dst) && !pages_.holds_code(dst + n - 1) && n <= GuestPages::PAGE;
+    bool plain = dst + n <= layout::MEMORY_SIZE && src + n <= layout::MEMORY_SIZE && !pages_.any_code(dst, n);
     if (plain) {
         std::memmove(&ram_[dst], &ram_[src], n);
     } else if (dst <= src) {
@@ -206,6 +205,7 @@ void Machine::interrupt(uint32_t intno) {
 void Machine::on_block(uc_engine* uc, uint64_t addr, uint32_t size, void* self) {
     Machine& m = *static_cast<Machine*>(self);
     uint32_t a = uint32_t(addr);
+    m.pages_.block_runs(a, size);
     if (!m.pages_.needs_code_pages(a, size)) return;
     m.page_stop_ = true;
     m.page_stop_at_ = a;

@@ -28,7 +28,7 @@ public:
     void wr8(uint32_t lin, uint8_t v) {
         lin %= layout::MEMORY_SIZE;
         if (ram_[lin] == v) return;
-        if (pages_.holds_code(lin)) pages_.code_written(lin);
+        if (pages_.code_at(lin)) pages_.code_written(lin);
         ram_[lin] = v;
     }
     void wr16(uint32_t lin, uint16_t v) { wr8(lin, uint8_t(v)); wr8(lin + 1, uint8_t(v >> 8)); }
