@@ -23,12 +23,12 @@ void ok(uc_err e, const char* what) {
 void GuestPages::map(uc_engine* uc, uint8_t* ram, uint32_t size) {
     uc_ = uc;
     ram_ = ram;
-    code_.assign(size / PAGE, false);
+    code_.assign(size / PAGE, 0);
     code_bytes_.assign(size / 64, 0);
     const uint32_t bounds[] = {0, CONVENTIONAL_END, ROM_START, ROM_END, size};
     for (int i = 0; i < 4; ++i)
         ok(uc_mem_map_ptr(uc, bounds[i], bounds[i + 1] - bounds[i], UC_PROT_ALL, ram + bounds[i]), "map memory");
-    for (uint32_t p = CONVENTIONAL_END; p < size; p += PAGE) code_[page(p)] = true;   // never made writable
+    for (uint32_t p = CONVENTIONAL_END; p < size; p += PAGE) code_[page(p)] = 1;   // never made writable
     protect_data(0, size);
     ok(uc_hook_add(uc, &write_hook_, UC_HOOK_MEM_WRITE_PROT, (void*)&GuestPages::on_write, this, 1, 0),
        "write hook");
@@ -42,13 +42,15 @@ void GuestPages::protect_data(uint32_t from, uint32_t to) {
 }
 
 // unicorn splits the page off its piece of memory and maps the pieces
-// around it afresh: they are marked read-only again, and all translated
-// code, which names memory by the pieces it was in, is forgotten.
+// around it afresh: they are marked read-only again. Translated code names
+// memory by the pieces it was in: the only code translated from the piece is
+// the block about to run, which is forgotten first.
 void GuestPages::make_code_pages(uint32_t lin, uint32_t size) {
+    ok(uc_ctl_remove_cache(uc_, lin, uint64_t(lin) + size), "forget translated code");
     for (uint32_t a : {lin, lin + size - 1}) {
         uint32_t p = page(a);
         if (code_[p]) continue;
-        code_[p] = true;
+        code_[p] = 1;
         ok(uc_mem_protect(uc_, uint64_t(p) * PAGE, PAGE, UC_PROT_ALL), "make a code page");
         uint32_t before = p, after = p + 1;
         while (before > 0 && !code_[before - 1]) --before;
@@ -56,7 +58,6 @@ void GuestPages::make_code_pages(uint32_t lin, uint32_t size) {
         protect_data(before * PAGE, p * PAGE);
         protect_data((p + 1) * PAGE, after * PAGE);
     }
-    ok(uc_ctl(uc_, UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0)), "forget translated code");
 }
 
 // A store into a read-only page: done here, the bytes in the page of addr
@@ -82,17 +83,6 @@ void GuestPages::code_written(uint32_t lin) {
 void GuestPages::forget_written_code() {
     for (const auto& w : written_) ok(uc_ctl_remove_cache(uc_, w.first, w.second), "forget translated code");
     written_.clear();
-}
-
-// A word of the bitmap at a time: a block covers one or two of them.
-bool GuestPages::all_code(uint32_t lin, uint32_t n) const {
-    for (uint32_t a = lin, end = lin + n; a < end;) {
-        uint32_t bits = std::min<uint32_t>(64 - a % 64, end - a);
-        uint64_t mask = (bits == 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1) << (a % 64);
-        if ((code_bytes_[(a / 64) % code_bytes_.size()] & mask) != mask) return false;
-        a += bits;
-    }
-    return true;
 }
 
 bool GuestPages::any_code(uint32_t lin, uint32_t n) const {

@@ -24,11 +24,9 @@ public:
     }
     void make_code_pages(uint32_t lin, uint32_t size);
     // The host writes guest memory behind unicorn's back: a byte it changes
-    // where a block of code has run is noted, and the code translated from
-    // the bytes noted is forgotten before the CPU runs again.
-    void block_runs(uint32_t lin, uint32_t size) {
-        if (!all_code(lin, size)) mark_code(lin, size);
-    }
+    // that code has been translated from is noted, and the code translated
+    // from the bytes noted is forgotten before the CPU runs again.
+    void mark_code(uint32_t lin, uint32_t n);
     bool code_at(uint32_t lin) const { return code_bytes_[lin / 64] >> (lin % 64) & 1; }
     bool any_code(uint32_t lin, uint32_t n) const;
     void code_written(uint32_t lin);
@@ -36,14 +34,12 @@ public:
 
 private:
     void protect_data(uint32_t from, uint32_t to);
-    bool all_code(uint32_t lin, uint32_t n) const;
-    void mark_code(uint32_t lin, uint32_t n);
     static bool on_write(uc_engine*, uc_mem_type, uint64_t addr, int size, int64_t value, void* self);
     uint32_t page(uint32_t lin) const { return (lin / PAGE) % uint32_t(code_.size()); }
     uc_engine* uc_ = nullptr;
     uint8_t* ram_ = nullptr;
-    std::vector<bool> code_;   // by page: code has run from it (or it must never be written)
-    std::vector<uint64_t> code_bytes_;   // a bit for every byte a block of code has run from
+    std::vector<uint8_t> code_;   // by page: code has run from it (or it must never be written)
+    std::vector<uint64_t> code_bytes_;   // a bit for every byte code has been translated from
     std::vector<std::pair<uint32_t, uint32_t>> written_;   // [from, to) of changed code bytes
     uc_hook write_hook_ = 0;
 };

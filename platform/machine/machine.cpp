@@ -1,5 +1,6 @@
 // The emulated CPU and its interrupt dispatch.
 #include "machine/machine.h"
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <stdexcept>
@@ -29,7 +30,8 @@ Machine::Machine() : ram_(layout::MEMORY_SIZE, 0), services_(TRAP_COUNT) {
     // One host buffer; the ROM area is read-only for the guest, as on a PC
     // (the host still writes its stubs and tables there).
     pages_.map(uc_, ram_.data(), layout::MEMORY_SIZE);
-    check(uc_hook_add(uc_, &block_hook_, UC_HOOK_BLOCK, (void*)&Machine::on_block, this, 1, 0), "block hook");
+    check(uc_hook_add(uc_, &block_hook_, UC_HOOK_EDGE_GENERATED, (void*)&Machine::on_new_block, this, 1, 0),
+          "translation hook");
     check(uc_hook_add(uc_, &intr_hook_, UC_HOOK_INTR, (void*)&Machine::on_interrupt, this, 1, 0),
           "interrupt hook");
     check(uc_hook_add(uc_, &code_hook_, UC_HOOK_CODE, (void*)&Machine::on_code, this, 1, 0),
@@ -200,35 +202,54 @@ void Machine::interrupt(uint32_t intno) {
         uc_emu_stop(uc_);
 }
 
-// Before a block of code runs from a page for the first time, the run stops
-// to make it a code page; run() starts it again at the block.
-void Machine::on_block(uc_engine* uc, uint64_t addr, uint32_t size, void* self) {
+// A block of code just translated: its bytes are noted as code, and before
+// it runs from a page that is not a code page yet, the run stops to make it
+// one; run() starts it again at the block. (unicorn reports every block it
+// translates here but the very first; until the first report the code hook
+// notes the code bytes that run.)
+void Machine::on_new_block(uc_engine*, uc_tb* tb, uc_tb*, void* self) {
     Machine& m = *static_cast<Machine*>(self);
-    uint32_t a = uint32_t(addr);
-    m.pages_.block_runs(a, size);
-    if (!m.pages_.needs_code_pages(a, size)) return;
-    m.page_stop_ = true;
-    m.page_stop_at_ = a;
-    m.page_stop_size_ = size;
-    uc_emu_stop(uc);
+    m.translations_reported_ = true;
+    m.pages_.mark_code(uint32_t(tb->pc), tb->size);
+    m.need_code_pages(uint32_t(tb->pc), tb->size);
 }
 
-void Machine::on_code(uc_engine*, uint64_t addr, uint32_t, void* self) {
+// True when the run stops to make code pages for the code at [a, a + size).
+bool Machine::need_code_pages(uint32_t a, uint32_t size) {
+    if (!pages_.needs_code_pages(a, size)) return false;
+    page_stop_ = true;
+    page_stop_at_ = a;
+    page_stop_size_ = size;
+    uc_emu_stop(uc_);
+    return true;
+}
+
+// Every instruction: most of them lie in the code page of the one before
+// (an instruction is at most 15 bytes long), reach no count at which
+// something is due, and start with a byte other than 00, and so have nothing
+// else to look at.
+void Machine::on_code(uc_engine*, uint64_t addr, uint32_t size, void* self) {
     Machine& m = *static_cast<Machine*>(self);
-    ++m.instructions_;
-    if ((m.instructions_ & 0xFFFF) == 0 && m.tick_hook_) m.tick_hook_();
     uint32_t a = uint32_t(addr);
-    if (m.instruction_limit_ && m.instructions_ > m.instruction_limit_) {
-        --m.instructions_;   // this one does not run
-        m.stop_message_ = "keldo-pc: instruction limit reached";
-        m.stop(Stop::InstructionLimit, 4);
+    bool plain = a - m.known_page_ <= GuestPages::PAGE - 15 && m.translations_reported_ &&
+                 m.instructions_ + 1 < m.next_count_due_ && !m.irq_pending_ && m.ram_[a] != 0 &&
+                 m.trace_jumps_.empty();
+    if (__builtin_expect(plain, 1)) {
+        ++m.instructions_;
+        m.zero_run_ = 0;
+        m.last_instruction_ = a;
         return;
     }
-    if (a < 0x500 || (a >= 0xA0000 && a < 0xF0000) || a >= 0x100000 ||
-        (a >= 0xF0000 + layout::ROM_DATA)) {
-        m.fault_at("execution outside program memory", a);
-        return;
-    }
+    m.instruction(a, size);
+}
+
+void Machine::instruction(uint32_t a, uint32_t size) {
+    Machine& m = *this;
+    bool known = a - m.known_page_ <= GuestPages::PAGE - 15;
+    if (!known && m.need_code_pages(a, size)) return;   // it runs when the run starts again
+    if (!m.translations_reported_) m.pages_.mark_code(a, size);
+    if (++m.instructions_ >= m.next_count_due_ && !m.count_reached()) return;
+    if (!known && !m.may_run_at(a, size)) return;
     if (m.irq_pending_ && m.interrupt_due(a)) return;
     if (m.ram_[a] == 0 && m.ram_[a + 1] == 0) {
         if (m.zero_run_++ == 0) m.zero_run_start_ = a;
@@ -243,6 +264,41 @@ void Machine::on_code(uc_engine*, uint64_t addr, uint32_t, void* self) {
     m.last_instruction_ = a;
 }
 
+// The clock's upkeep every 65536 instructions, and the instruction limit.
+// False when the instruction does not run.
+bool Machine::count_reached() {
+    if ((instructions_ & 0xFFFF) == 0 && tick_hook_) tick_hook_();
+    if (instruction_limit_ && instructions_ > instruction_limit_) {
+        --instructions_;   // this one does not run
+        stop_message_ = "keldo-pc: instruction limit reached";
+        stop(Stop::InstructionLimit, 4);
+        return false;
+    }
+    plan_next_count();
+    return true;
+}
+
+// The next count at which count_reached() has something to do.
+void Machine::plan_next_count() {
+    uint64_t next = ~uint64_t(0);
+    if (tick_hook_) next = (instructions_ | 0xFFFF) + 1;
+    if (instruction_limit_) next = std::min(next, instruction_limit_ + 1);
+    next_count_due_ = next;
+}
+
+// Execution outside conventional memory and the ROM stubs is a fault. A
+// page that lies wholly inside is not looked at again while the code stays
+// in it.
+bool Machine::may_run_at(uint32_t a, uint32_t size) {
+    if (a < 0x500 || (a >= 0xA0000 && a < 0xF0000) || a >= 0x100000 || (a >= 0xF0000 + layout::ROM_DATA)) {
+        fault_at("execution outside program memory", a);
+        return false;
+    }
+    uint32_t page = a & ~(GuestPages::PAGE - 1);
+    if (page >= GuestPages::PAGE && page < 0xA0000) known_page_ = page;
+    return true;
+}
+
 // A requested interrupt is taken before the instruction at a when
 // interrupts are enabled and the last instruction was not one that holds
 // them off for one more (STI, MOV SS, POP SS). The run stops there; run()
@@ -252,6 +308,7 @@ bool Machine::interrupt_due(uint32_t a) {
     uc_reg_read(uc_, UC_X86_REG_EFLAGS, &flags);
     if (!(flags & FL_IF) || interrupt_shadow()) return false;
     --instructions_;   // this one has not run yet
+    plan_next_count();
     irq_stop_ = true;
     irq_at_ = a;
     uc_emu_stop(uc_);

@@ -86,9 +86,15 @@ public:
     void write_cpu(const Cpu& c);
     uint64_t instructions() const { return instructions_; }
     const uint64_t& instructions_ref() const { return instructions_; }
-    void set_instruction_limit(uint64_t n) { instruction_limit_ = n; }
+    void set_instruction_limit(uint64_t n) {
+        instruction_limit_ = n;
+        plan_next_count();
+    }
     // Called every 65536 instructions (clock upkeep).
-    void set_tick_hook(std::function<void()> f) { tick_hook_ = std::move(f); }
+    void set_tick_hook(std::function<void()> f) {
+        tick_hook_ = std::move(f);
+        plan_next_count();
+    }
     // A hardware interrupt: vector n is entered before the next instruction
     // that runs with interrupts enabled (one request is remembered).
     void request_interrupt(uint8_t n) {
@@ -104,7 +110,12 @@ public:
 private:
     static void on_interrupt(uc_engine*, uint32_t intno, void* self);
     static void on_code(uc_engine*, uint64_t addr, uint32_t size, void* self);
-    static void on_block(uc_engine*, uint64_t addr, uint32_t size, void* self);
+    static void on_new_block(uc_engine*, uc_tb* tb, uc_tb* previous, void* self);
+    bool need_code_pages(uint32_t lin, uint32_t size);
+    void instruction(uint32_t lin, uint32_t size);
+    bool count_reached();
+    void plan_next_count();
+    bool may_run_at(uint32_t lin, uint32_t size);
     void interrupt(uint32_t intno);
     void serve(uint16_t n, Cpu& c, bool pop_frame);
     void check(uc_err e, const char* what) const;
@@ -120,6 +131,12 @@ private:
     GuestPages pages_;
     bool page_stop_ = false;            // the run stopped to make code pages
     uint32_t page_stop_at_ = 0, page_stop_size_ = 0;   // for the block at this address
+    // The start of the page the code hook saw last, when it is a code page
+    // the CPU may run code from everywhere; the count at which
+    // count_reached() is due; whether unicorn has reported a translation yet.
+    uint32_t known_page_ = 0x80000000u;   // none
+    bool translations_reported_ = false;
+    uint64_t next_count_due_ = ~uint64_t(0);
     std::vector<Service> services_;
     uint64_t instructions_ = 0, instruction_limit_ = 0;
     unsigned zero_run_ = 0;             // 00 00 instructions in a row
