@@ -30,7 +30,7 @@ Machine::Machine() : ram_(layout::MEMORY_SIZE, 0), services_(TRAP_COUNT) {
     // One host buffer; the ROM area is read-only for the guest, as on a PC
     // (the host still writes its stubs and tables there).
     pages_.map(uc_, ram_.data(), layout::MEMORY_SIZE);
-    check(uc_hook_add(uc_, &block_hook_, UC_HOOK_EDGE_GENERATED, (void*)&Machine::on_new_block, this, 1, 0),
+    check(uc_hook_add(uc_, &translation_hook_, UC_HOOK_EDGE_GENERATED, (void*)&Machine::on_new_block, this, 1, 0),
           "translation hook");
     check(uc_hook_add(uc_, &intr_hook_, UC_HOOK_INTR, (void*)&Machine::on_interrupt, this, 1, 0),
           "interrupt hook");

@@ -152,5 +152,5 @@ private:
     Stop stop_ = Stop::Running;
     int exit_status_ = 0;
     std::string stop_message_;
-    uc_hook intr_hook_ = 0, code_hook_ = 0, block_hook_ = 0;
+    uc_hook intr_hook_ = 0, code_hook_ = 0, translation_hook_ = 0;
 };
