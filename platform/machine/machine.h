@@ -8,6 +8,7 @@
 #include <vector>
 #include <unicorn/unicorn.h>
 #include "machine/guest.h"
+#include "machine/guest_pages.h"
 
 class Machine;
 using Service = std::function<void(Cpu&)>;
@@ -24,7 +25,12 @@ public:
     uint8_t rd8(uint32_t lin) const { return ram_[lin % layout::MEMORY_SIZE]; }
     uint16_t rd16(uint32_t lin) const { return uint16_t(rd8(lin) | rd8(lin + 1) << 8); }
     uint32_t rd32(uint32_t lin) const { return rd16(lin) | uint32_t(rd16(lin + 2)) << 16; }
-    void wr8(uint32_t lin, uint8_t v) { ram_[lin % layout::MEMORY_SIZE] = v; }
+    void wr8(uint32_t lin, uint8_t v) {
+        lin %= layout::MEMORY_SIZE;
+        if (ram_[lin] == v) return;
+        if (pages_.code_at(lin)) pages_.code_written(lin);
+        ram_[lin] = v;
+    }
     void wr16(uint32_t lin, uint16_t v) { wr8(lin, uint8_t(v)); wr8(lin + 1, uint8_t(v >> 8)); }
     void wr32(uint32_t lin, uint32_t v) { wr16(lin, uint16_t(v)); wr16(lin + 2, uint16_t(v >> 16)); }
     uint8_t rd8(RealAddr a) const { return rd8(a.linear()); }
@@ -37,11 +43,15 @@ public:
     void wrfar(RealAddr a, RealAddr v) { wr16(a.linear(), v.off); wr16(a.linear() + 2, v.seg); }
     void read(uint32_t lin, void* dst, size_t n) const;
     void write(uint32_t lin, const void* src, size_t n);
+    // n bytes from src to dst, as memmove moves them.
+    void move(uint32_t dst, uint32_t src, uint32_t n);
     // NUL-terminated text at seg:off, at most max bytes (offsets wrap in the segment).
     std::string read_asciiz(RealAddr a, size_t max = 1024) const;
     void write_asciiz(RealAddr a, const std::string& s);
-    // Forget translated code in a range the host has just written code into.
-    void code_changed(uint32_t lin, uint32_t n);
+    // The host has just written code: the code translated from what it
+    // changed is forgotten now (the host's writes are always taken into
+    // account before the CPU runs again).
+    void code_changed(uint32_t, uint32_t) { pages_.forget_written_code(); }
 
     // Interrupt vector table.
     RealAddr vector(uint8_t n) const { return rdfar({0, uint16_t(n * 4)}); }
@@ -76,9 +86,15 @@ public:
     void write_cpu(const Cpu& c);
     uint64_t instructions() const { return instructions_; }
     const uint64_t& instructions_ref() const { return instructions_; }
-    void set_instruction_limit(uint64_t n) { instruction_limit_ = n; }
+    void set_instruction_limit(uint64_t n) {
+        instruction_limit_ = n;
+        plan_next_count();
+    }
     // Called every 65536 instructions (clock upkeep).
-    void set_tick_hook(std::function<void()> f) { tick_hook_ = std::move(f); }
+    void set_tick_hook(std::function<void()> f) {
+        tick_hook_ = std::move(f);
+        plan_next_count();
+    }
     // A hardware interrupt: vector n is entered before the next instruction
     // that runs with interrupts enabled (one request is remembered).
     void request_interrupt(uint8_t n) {
@@ -94,6 +110,12 @@ public:
 private:
     static void on_interrupt(uc_engine*, uint32_t intno, void* self);
     static void on_code(uc_engine*, uint64_t addr, uint32_t size, void* self);
+    static void on_new_block(uc_engine*, uc_tb* tb, uc_tb* previous, void* self);
+    bool need_code_pages(uint32_t lin, uint32_t size);
+    void instruction(uint32_t lin, uint32_t size);
+    bool count_reached();
+    void plan_next_count();
+    bool may_run_at(uint32_t lin, uint32_t size);
     void interrupt(uint32_t intno);
     void serve(uint16_t n, Cpu& c, bool pop_frame);
     void check(uc_err e, const char* what) const;
@@ -106,6 +128,15 @@ private:
 
     uc_engine* uc_ = nullptr;
     std::vector<uint8_t> ram_;
+    GuestPages pages_;
+    bool page_stop_ = false;            // the run stopped to make code pages
+    uint32_t page_stop_at_ = 0, page_stop_size_ = 0;   // for the block at this address
+    // The start of the page the code hook saw last, when it is a code page
+    // the CPU may run code from everywhere; the count at which
+    // count_reached() is due; whether unicorn has reported a translation yet.
+    uint32_t known_page_ = 0x80000000u;   // none
+    bool translations_reported_ = false;
+    uint64_t next_count_due_ = ~uint64_t(0);
     std::vector<Service> services_;
     uint64_t instructions_ = 0, instruction_limit_ = 0;
     unsigned zero_run_ = 0;             // 00 00 instructions in a row
@@ -121,5 +152,5 @@ private:
     Stop stop_ = Stop::Running;
     int exit_status_ = 0;
     std::string stop_message_;
-    uc_hook intr_hook_ = 0, code_hook_ = 0;
+    uc_hook intr_hook_ = 0, code_hook_ = 0, translation_hook_ = 0;
 };
