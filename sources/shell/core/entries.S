@@ -101,9 +101,11 @@ backdoor_busy:  .space 1
         .balign 4
 caller_esp:     .space 4
 caller_ss:      .space 2
+
+        .section .stack.backdoor,"aw",@nobits
         .balign 16
-        .globl  backdoor_stack
-backdoor_stack: .space 6144
+        .globl  backdoor_stack, backdoor_stack_top
+backdoor_stack: .space BACKDOOR_STACK_SIZE
 backdoor_stack_top:
 
         .section .note.GNU-stack,"",@progbits

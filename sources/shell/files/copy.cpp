@@ -3,13 +3,11 @@
 #include "file_commands.h"
 #include "search.h"
 #include "../core/dos_calls.h"
-#include "../core/entries.h"
 #include "../core/redirect.h"
+#include "../core/stack_guard.h"
 #include "../core/text.h"
 #include "../output/output.h"
 #include "farmem.h"
-
-extern "C" char __bss_end[];   // the main stack lies above it
 
 namespace {
 
@@ -241,10 +239,7 @@ __attribute__((noinline)) void copy_through(token_list args, uint16_t segment, u
 // the stack has room for it and the run below it, less on the back door's
 // smaller stack.
 void copy_through_stack(token_list args) {
-    uint16_t sp;
-    asm volatile("movw %%sp, %0" : "=r"(sp));
-    uint16_t bottom = offset_of(sp > offset_of(__bss_end) ? __bss_end : backdoor_stack);
-    uint16_t room = uint16_t(sp - bottom);
+    uint16_t room = stack_room();
     if (room < RUN_STACK + SMALLEST_BLOCK) {
         report_error(msg_insufficient_memory);
         return;

@@ -17,6 +17,7 @@ bool stdout_is_device();
 uint16_t screen_rows();
 
 // The message catalogue.
+extern const char msg_stack_overflow[];
 extern const char msg_access_denied[], msg_bad_command[], msg_bad_switch[],
     msg_copy_over_itself[], msg_cannot_create_destination[], msg_contents_lost[],
     msg_cannot_remove_current[], msg_not_found_or_exists[], msg_file_not_found[],
