@@ -1,6 +1,7 @@
 // The main loop's pass, the line executor, the Ctrl-C restart, the back
 // door and EXIT.
 #include "batch/batch.h"
+#include "command_memory.h"
 #include "dispatch.h"
 #include "dos_calls.h"
 #include "entries.h"
@@ -28,6 +29,7 @@ extern "C" void main_loop_pass() {
     backdoor_busy = 0;   // a call abandoned with its program is over
     set_active_redirections(nullptr);
     check_stacks();
+    reclaim_command_block();
     select_page_zero();
     dos_set_vector(0x2E, own_segment(), offset_of(backdoor_entry));
     line_buffer[0] = LINE_MAXIMUM;

@@ -7,6 +7,7 @@ extern uint8_t paging_enabled;     // 0 off, FFh on
 extern uint16_t paged_line_count;
 
 bool write_stdout(const char* bytes, uint16_t count);   // false when DOS refused a write
+bool write_stdout_far(uint16_t segment, uint16_t offset, uint16_t count);
 bool print_text(const char* text);
 bool print_newline();
 bool report_error(const char* message);                 // gives back false (failure)
