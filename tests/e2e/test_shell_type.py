@@ -86,5 +86,20 @@ class TypeTest(ShellTest):
                          "".join(lines[22:]) + "\r\n\r\nC>type many.txt\r\n" + head + "".join(lines) + "\r\n\r\nC>")
 
 
+class TypeWithoutMemoryTest(ShellTest):
+    programs = ("shell", "sh_backdoor", "sh_hog")
+
+    def test_data_through_the_stack(self):
+        # With no DOS memory to take (the back door of a program that holds
+        # it all, then the prompt after a resident program took it), the
+        # data goes through a smaller block on the stack, unchanged.
+        data = bytes(range(256)) * 9 + b"\x1a\x00\r\r\n\n"
+        self.write("bin.dat", data)
+        self.outputs(['sh_backdoor -k "type bin.dat > back.dat"', "sh_hog", "type bin.dat > out.dat"])
+        shown_data = b"\r\nbin.dat\r\n" + data + b"\r\n"
+        self.assertEqual(self.read("back.dat"), shown_data)
+        self.assertEqual(self.read("out.dat"), shown_data)
+
+
 if __name__ == "__main__":
     unittest.main()
