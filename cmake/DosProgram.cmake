@@ -9,13 +9,20 @@ set(DOS_DIR ${CMAKE_SOURCE_DIR}/sources/dos)
 set(DOS_COMMON_SOURCES ${DOS_DIR}/crt0.S ${DOS_DIR}/intcall.S ${DOS_DIR}/libc.cpp
     ${DOS_DIR}/dos.cpp ${DOS_DIR}/farmem.cpp)
 
-set(DOS_CXX_FLAGS -m16 -march=i386 -Oz -std=c++17 -ffreestanding -fno-exceptions
+set(DOS_CXX_FLAGS -m16 -march=i386 -std=c++17 -ffreestanding -fno-exceptions
     -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pie
     -fno-stack-protector -fno-threadsafe-statics -fno-use-cxa-atexit
     -mregparm=3 -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections
-    -fno-strict-aliasing -fno-jump-tables -fconserve-stack -mrtd -flto -Wall -Wextra -Wno-unused-parameter -g)
-# The code is made at link time, as one unit (-flto); the call graph with
-# each function's stack frame goes beside the program as NAME.elf.ltrans0.ltrans.ci.
+    -fno-strict-aliasing -Wall -Wextra -Wno-unused-parameter -g
+    # Size: every byte the shell keeps is one a program cannot have. The
+    # code is made at link time as one unit; a function pops its own stack
+    # arguments (every function of both programs and their assembly agree:
+    # the assembly takes and passes its arguments in registers); no frame
+    # pointer, no jump tables, data aligned only as the ABI asks, and no
+    # inlining that makes a frame much larger.
+    -Oz -flto -mrtd -fomit-frame-pointer -fno-jump-tables -malign-data=abi -fconserve-stack)
+# The call graph with each function's stack frame lies beside each program
+# as NAME.elf.ltrans0.ltrans.ci (scripts/stack-depth reads the shell's).
 set(DOS_LINK_CODE_FLAGS -flto-partition=one -fcallgraph-info=su)
 
 function(add_dos_program name)
