@@ -15,12 +15,7 @@ extern "C" void dos_main() {
     uint8_t n = command_tail(tail);
     uint8_t i = 0;
     while (i < n && tail[i] == ' ') ++i;
-    uint16_t offset = 0;
-    for (; i < n && tail[i] != ' '; ++i) {
-        char c = tail[i];
-        if (c >= 'a') c = char(c - 32);
-        offset = uint16_t(offset * 16 + (c <= '9' ? c - '0' : c - 'A' + 10));
-    }
+    uint16_t offset = hex_word(tail, i);
     poke16(peek16(own_segment(), offsetof(ProgramPrefix, parent)), offset, 0);
     while (i < n && tail[i] == ' ') ++i;
     if (i < n) {
