@@ -29,5 +29,24 @@ class StackGuardTest(ShellTest):
             self.assertEqual(out, want, line)
 
 
+def runs_batch_files():
+    try:
+        shell_symbol("_Z12call_commandP11token_entrysPc")
+        return True
+    except KeyError:
+        return False
+
+
+@unittest.skipUnless(runs_batch_files(), "the shell runs no batch files")
+class StackGuardBatchTest(ShellTest):
+    programs = ("shell", "sh_poke")
+
+    def test_overflow_ends_every_batch_level(self):
+        self.write("outer.bat", "@echo off\r\ncall inner.bat\r\necho outer goes on\r\n")
+        self.write("inner.bat", "sh_poke " + shell_symbol("__stack_bottom") + "\r\necho inner goes on\r\n")
+        outs = self.outputs(["outer", "echo after"])
+        self.assertEqual(outs, ["\r\n" + OVERFLOW, "after\r\n"])
+
+
 if __name__ == "__main__":
     unittest.main()
