@@ -95,7 +95,9 @@ backdoor_entry:
         popal
         iretw
 
-        .section .bss.backdoor,"aw",@nobits
+# In the data, away from the bottom of the back door's stack: the caller's
+# stack must survive whatever an overflow of it reaches.
+        .section .data.backdoor,"aw",@progbits
         .globl  backdoor_busy
 backdoor_busy:  .space 1
         .balign 4
