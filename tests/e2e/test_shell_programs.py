@@ -56,7 +56,7 @@ class ProgramTest(ShellTest):
         self.copy_program("hello", "FOO")
         self.copy_program("sh_tail", "FOO.COM")
         self.copy_program("sh_exit", "FOO.EXE")
-        self.write("BAR.BAT", "echo bar\r\n")
+        self.write("BAR.BAT", "@echo off\r\necho bar\r\n")
         self.copy_program("hello", "BIN/BAR.COM")
         self.copy_program("hello", "BIN/ONLY.COM")
         steps = ["foo", "foo.exe 4", self.errorlevel_line(), "bar", "path c:\\bin", "bar", "only", "bin\\only"]
@@ -64,8 +64,8 @@ class ProgramTest(ShellTest):
         self.assertEqual(outs[0], HELLO)                   # the exact name first
         self.assertEqual(outs[1], "")                      # foo.exe runs the .exe
         self.assertEqual(outs[2], "4\r\n")
-        self.assertEqual(outs[3], "command not supported yet !\r\n")   # a batch file is found
-        self.assertEqual(outs[5], "command not supported yet !\r\n")   # before a program along PATH
+        self.assertEqual(outs[3], "\r\nbar")      # a batch file is found and run
+        self.assertEqual(outs[5], "\r\nbar")      # before a program along PATH
         self.assertEqual(outs[6], HELLO)
         self.assertEqual(outs[7], HELLO)
         os.remove(self.path("FOO"))

@@ -51,6 +51,14 @@ DosResult dos_free(uint16_t segment) {
     return dos_call(r);
 }
 
+void dos_set_psp(uint16_t segment) {
+    Regs r;
+    initregs(r);
+    r.ah = 0x50;
+    r.bx = segment;
+    intcall(0x21, &r, nullptr);
+}
+
 void dos_set_dta(const void* area) {
     Regs r;
     initregs(r);

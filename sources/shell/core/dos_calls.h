@@ -9,6 +9,7 @@ uint8_t dos_current_drive();                            // 19h, 0 = A
 DosResult dos_resize_block(uint16_t segment, uint16_t paragraphs);   // 4Ah
 DosResult dos_allocate(uint16_t paragraphs);            // 48h; value = the segment
 DosResult dos_free(uint16_t segment);                   // 49h
+void dos_set_psp(uint16_t segment);                     // 50h: the current process
 void dos_set_dta(const void* area);                     // 1Ah
 void dos_buffered_input(uint8_t* buffer);               // 0Ah
 uint8_t dos_flush_and_read_key();                       // 0C01h
