@@ -28,20 +28,8 @@ class StackGuardTest(ShellTest):
         for (line, want), out in zip(cases, outs):
             self.assertEqual(out, want, line)
 
-
-def runs_batch_files():
-    try:
-        shell_symbol("_Z12call_commandP11token_entrysPc")
-        return True
-    except KeyError:
-        return False
-
-
-@unittest.skipUnless(runs_batch_files(), "the shell runs no batch files")
-class StackGuardBatchTest(ShellTest):
-    programs = ("shell", "sh_poke")
-
     def test_overflow_ends_every_batch_level(self):
+        # As after a Ctrl-C: neither file's next line runs.
         self.write("outer.bat", "@echo off\r\ncall inner.bat\r\necho outer goes on\r\n")
         self.write("inner.bat", "sh_poke " + shell_symbol("__stack_bottom") + "\r\necho inner goes on\r\n")
         outs = self.outputs(["outer", "echo after"])
