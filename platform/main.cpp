@@ -32,6 +32,16 @@ std::string elf_beside(const std::string& host_program) {
     return "";
 }
 
+// Conventional memory as it is at exit, for a look at what the programs
+// left there (their data, how deep their stacks went).
+void dump_memory(const Machine& m, const std::string& file) {
+    std::vector<uint8_t> bytes(uint32_t(layout::MEMORY_TOP) * 16);
+    m.read(0, bytes.data(), bytes.size());
+    std::ofstream f(file, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!f) std::fprintf(stderr, "keldo-pc: cannot write %s\n", file.c_str());
+}
+
 int run(const Options& o) {
     Machine m;
     Screen screen(m, o.rows);
@@ -89,6 +99,7 @@ int run(const Options& o) {
         std::ofstream f(o.screen_file, std::ios::binary);
         f << screen.dump();
     }
+    if (!o.memory_file.empty()) dump_memory(m, o.memory_file);
     if (o.count_instructions) std::fprintf(stderr, "instructions: %llu\n", (unsigned long long)m.instructions());
     switch (why) {
     case Machine::Stop::Halted: return o.boot.empty() ? 2 : 0;

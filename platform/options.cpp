@@ -21,6 +21,7 @@ const char* usage_text() {
            "  --rows N               text rows: 25, 43 or 50\n"
            "  --keys FILE|-          the keys typed\n"
            "  --screen FILE          write the text screen to FILE at exit\n"
+           "  --dump-memory FILE     write conventional memory (640 KB) to FILE at exit\n"
            "  --max-instructions N   stop with status 4 after N instructions\n"
            "  --count-instructions   print the number of instructions on stderr at exit\n"
            "  --boot IMAGE           boot the disk image instead of running DOS\n"
@@ -128,6 +129,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             if (!value("--keys", o.keys)) return false;
         } else if (a == "--screen") {
             if (!value("--screen", o.screen_file)) return false;
+        } else if (a == "--dump-memory") {
+            if (!value("--dump-memory", o.memory_file)) return false;
         } else if (a == "--max-instructions") {
             if (!value("--max-instructions", v)) return false;
             if (!parse_u64(v, o.max_instructions)) return error = "bad --max-instructions " + v, false;

@@ -1,11 +1,22 @@
 """Typing command lines into the shell on keldo-pc and the transcript that
 results, for the shell's end-to-end tests."""
 import os
-from keldo import DriveTest
+import subprocess
+from keldo import BUILD, DriveTest
 
 VERSION = "Keldo Version 7.1.5"
 BANNER = (VERSION + "\r\nCommand interpreter of the Keldo operating system for IBM PC compatibles."
           "\r\nProvided as is, without warranty of any kind.\r\n\r\n")
+
+
+def shell_symbol(name):
+    """The offset of one of the shell's variables, from its ELF file."""
+    out = subprocess.run(["nm", os.path.join(BUILD, "shell.elf")], capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[2] == name:
+            return parts[0]
+    raise KeyError(name)
 
 
 class ShellTest(DriveTest):

@@ -56,6 +56,20 @@ class CommandLineTest(DriveTest):
         r = keldo(["--keys", self.path("no-such-file"), "--drive", "C=" + self.drive, "C:\\HELLO.COM"])
         self.assertEqual(r.status, 1)
 
+    def test_memory_dump_at_exit(self):
+        dump = self.path("memory.bin")
+        r = self.run_dos("C:\\HELLO.COM", options=["--dump-memory", dump])
+        self.assertEqual(r.status, 0, r.err)
+        with open(dump, "rb") as f:
+            memory = f.read()
+        self.assertEqual(len(memory), 0xA0000)
+        # The program lies in it behind its prefix, which begins with INT 20h.
+        with open(program("hello"), "rb") as f:
+            image = f.read()
+        at = memory.find(image[:64])
+        self.assertEqual(at % 16, 0)
+        self.assertEqual(memory[at - 0x100:at - 0xFE], b"\xcd\x20")
+
     def test_help(self):
         r = keldo(["--help"])
         self.assertEqual(r.status, 0)

@@ -3,24 +3,13 @@ command tail and control blocks a program gets, errorlevel, the "bad
 command" texts, Ctrl-C while a program runs, secondary shells and the
 back door of interrupt 2Eh."""
 import os
-import subprocess
 import unittest
-from keldo import BUILD, program
-from shell_session import ShellTest, BANNER
+from keldo import program
+from shell_session import ShellTest, BANNER, shell_symbol
 
 BAD = "bad command: could not find or execute '"
 BACK = "back, registers kept\r\n"
 HELLO = "hello from keldo\r\ntail=[]\r\n"
-
-
-def shell_symbol(name):
-    """The offset of one of the shell's variables, from its ELF file."""
-    out = subprocess.run(["nm", os.path.join(BUILD, "shell.elf")], capture_output=True, text=True).stdout
-    for line in out.splitlines():
-        parts = line.split()
-        if len(parts) == 3 and parts[2] == name:
-            return parts[0]
-    raise KeyError(name)
 
 
 class ProgramTest(ShellTest):

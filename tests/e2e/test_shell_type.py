@@ -3,6 +3,7 @@ several arguments, the stop at a pattern that matches nothing, paging with
 /P, binary data over several blocks passed through byte for byte, and the
 files it passes over."""
 import os
+import struct
 import unittest
 from shell_session import ShellTest, BANNER
 
@@ -84,6 +85,43 @@ class TypeTest(ShellTest):
         head = "\r\nmany.txt\r\n"                       # two lines of the first page
         self.assertEqual(r.text, BANNER + "C>type many.txt /p\r\n" + head + "".join(lines[:22]) + PAUSE + "x\r\n" +
                          "".join(lines[22:]) + "\r\n\r\nC>type many.txt\r\n" + head + "".join(lines) + "\r\n\r\nC>")
+
+
+class TypeMemoryTest(ShellTest):
+    programs = ("shell", "sh_backdoor", "sh_hog")
+
+    def memory_blocks(self, keys):
+        """The memory blocks in use after the keys: (owner, paragraphs) each."""
+        dump = self.path("memory.bin")
+        self.run_dos("C:\\SHELL.COM", keys=keys, options=("--dump-memory", dump))
+        with open(dump, "rb") as f:
+            memory = f.read()
+        blocks, mcb = [], 0x400
+        while mcb < 0xA000:
+            kind, owner, size = struct.unpack_from("<BHH", memory, mcb * 16)
+            if owner:
+                blocks.append((owner, size))
+            if kind != ord("M"):
+                return blocks
+            mcb += size + 1
+        return blocks
+
+    def test_ctrl_c_gives_the_block_back(self):
+        # A Ctrl-C at the pause abandons TYPE with its 8 KB block held; the
+        # main loop gives it back.
+        self.write("many.txt", "".join("line %02d\r\n" % i for i in range(1, 31)))
+        self.assertEqual(self.memory_blocks("type many.txt /p\r\x03echo\r"), self.memory_blocks("echo\r"))
+
+    def test_data_through_the_stack(self):
+        # With no DOS memory to take (the back door of a program that holds
+        # it all, then the prompt after a resident program took it), the
+        # data goes through a smaller block on the stack, unchanged.
+        data = bytes(range(256)) * 9 + b"\x1a\x00\r\r\n\n"
+        self.write("bin.dat", data)
+        self.outputs(['sh_backdoor -k "type bin.dat > back.dat"', "sh_hog", "type bin.dat > out.dat"])
+        shown_data = b"\r\nbin.dat\r\n" + data + b"\r\n"
+        self.assertEqual(self.read("back.dat"), shown_data)
+        self.assertEqual(self.read("out.dat"), shown_data)
 
 
 if __name__ == "__main__":

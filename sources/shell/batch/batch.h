@@ -72,14 +72,12 @@ uint16_t expand_line(char* text);
 uint16_t substitute_for_var(char* text, char variable, const char* replacement);
 void delete_chars(char* place, uint16_t n);
 
-// Whether the stack holds another nested command (IF's) or command line
-// (FOR's). A command: the dispatcher and the deepest command below it, a
-// program's start through the search (its 1024-byte path buffer and find
-// record, the command tail and control blocks, the DOS call), about 2.2 KB
-// as the compiler reports the frames, with a margin for interrupts. A line:
-// that and the line executor's copy and token list.
-constexpr uint16_t NESTED_COMMAND_STACK = 2560, NESTED_LINE_STACK = NESTED_COMMAND_STACK + 768;
-bool room_for_nested(uint16_t need);
+// The stack room (stack_room()) a nested command (IF's) or command line
+// (FOR's) needs. A command: the dispatcher and the deepest command below it
+// (DIR, with its path texts and line buffer), some 3.5 KB as
+// scripts/stack-depth reports what runs below IF, and a margin of 512 bytes
+// for interrupts. A line: that and the line executor's copy and token list.
+constexpr uint16_t NESTED_COMMAND_STACK = 4096, NESTED_LINE_STACK = NESTED_COMMAND_STACK + 768;
 
 // The batch commands.
 void goto_command(token_list args, int16_t count, char* first);

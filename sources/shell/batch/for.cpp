@@ -4,6 +4,7 @@
 #include "core/dispatch.h"
 #include "core/dos_calls.h"
 #include "core/shell.h"
+#include "core/stack_guard.h"
 #include "core/text.h"
 #include "environment/environment.h"
 #include "files/search.h"
@@ -43,7 +44,7 @@ void run_for_command(const char* command, char variable, const char* value) {
         report_error(msg_line_too_long);
         return;
     }
-    if (!room_for_nested(NESTED_LINE_STACK)) {
+    if (stack_room() < NESTED_LINE_STACK) {
         report_error(msg_nesting_too_deep);
         return;
     }

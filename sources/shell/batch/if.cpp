@@ -3,6 +3,7 @@
 #include "batch.h"
 #include "core/dispatch.h"
 #include "core/program.h"
+#include "core/stack_guard.h"
 #include "datetime/datetime.h"
 #include "files/search.h"
 #include "output/output.h"
@@ -77,7 +78,7 @@ void if_command(token_list args, int16_t count, char*) {
         return;
     }
     if (c.holds == negate) return;
-    if (!room_for_nested(NESTED_COMMAND_STACK)) {
+    if (stack_room() < NESTED_COMMAND_STACK) {
         report_error(msg_nesting_too_deep);
         return;
     }

@@ -1,6 +1,7 @@
 // The main loop's pass, the line executor, the Ctrl-C restart, the back
 // door and EXIT.
 #include "batch/batch.h"
+#include "command_memory.h"
 #include "dispatch.h"
 #include "dos_calls.h"
 #include "entries.h"
@@ -10,6 +11,7 @@
 #include "output/output.h"
 #include "redirect.h"
 #include "shell.h"
+#include "stack_guard.h"
 #include "tokens.h"
 
 namespace {
@@ -26,6 +28,8 @@ constexpr uint16_t LINE_COPY_SIZE = 256 + TOKEN_LIST_ENTRIES;
 extern "C" void main_loop_pass() {
     backdoor_busy = 0;   // a call abandoned with its program is over
     set_active_redirections(nullptr);
+    check_stacks();
+    reclaim_command_block();
     select_page_zero();
     dos_set_vector(0x2E, own_segment(), offset_of(backdoor_entry));
     line_buffer[0] = LINE_MAXIMUM;
@@ -68,6 +72,7 @@ extern "C" void backdoor_line(uint16_t segment, uint16_t offset) {
     set_active_redirections(nullptr);
     execute_line(counted);
     set_active_redirections(outer);
+    check_backdoor_stack();
 }
 
 void exit_command(token_entry*, int16_t, char*) {

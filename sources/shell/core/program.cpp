@@ -11,7 +11,7 @@
 #include "shell.h"
 #include "text.h"
 
-uint16_t errorlevel = 0;
+[[gnu::used]] uint16_t errorlevel = 0;   // tests read it from outside
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "psp.h"
 #include "output/output.h"
 #include "shell.h"
+#include "stack_guard.h"
 #include "text.h"
 
 uint16_t psp_segment = 0;
@@ -119,6 +120,7 @@ extern "C" [[noreturn]] void shell_start() {
 // The stack crt0 gave us overlaps the line buffer: place it, then continue
 // on the stack below it. The frames CALL saves live in DOS memory.
 extern "C" void dos_main() {
+    arm_stacks();
     uintptr_t top = reinterpret_cast<uintptr_t>(__stack_top);
     line_buffer = reinterpret_cast<uint8_t*>(top - LINE_BUFFER_SIZE);
     frame_save_pointer = uint16_t(top - LINE_BUFFER_SIZE);

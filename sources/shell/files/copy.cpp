@@ -2,14 +2,13 @@
 // directory or a file; sources joined by "+" go into one destination.
 #include "file_commands.h"
 #include "search.h"
+#include "../core/command_memory.h"
 #include "../core/dos_calls.h"
-#include "../core/entries.h"
 #include "../core/redirect.h"
+#include "../core/stack_guard.h"
 #include "../core/text.h"
 #include "../output/output.h"
 #include "farmem.h"
-
-extern "C" char __bss_end[];   // the main stack lies above it
 
 namespace {
 
@@ -38,9 +37,8 @@ struct file_identity {
 struct copy_holdings {
     uint16_t owner;               // the process the handles belong to
     file_identity source, dest;   // dest: the destination opened last
-    uint16_t block;               // the buffer's DOS memory block, or 0
 };
-copy_holdings held = {0, {NO_HANDLE, 0, 0, 0}, {NO_HANDLE, 0, 0, 0}, 0};
+copy_holdings held = {0, {NO_HANDLE, 0, 0, 0}, {NO_HANDLE, 0, 0, 0}};
 
 struct copy_run {
     uint16_t buffer_segment, buffer_offset, buffer_size;
@@ -100,14 +98,7 @@ bool is_device(uint16_t handle) {
 
 // 3Fh or 40h through the copy buffer, which may lie outside the shell's segment.
 DosResult transfer(uint8_t service, uint16_t handle, const copy_run& run, uint16_t count) {
-    Regs r;
-    initregs(r);
-    r.ah = service;
-    r.bx = handle;
-    r.cx = count;
-    r.ds = run.buffer_segment;
-    r.dx = run.buffer_offset;
-    return dos_call(r);
+    return dos_transfer(service, handle, run.buffer_segment, run.buffer_offset, count);
 }
 
 // A destination that did not take all it was given is not a copy: it goes.
@@ -120,10 +111,10 @@ bool discard_destination(copy_run& run) {
 
 bool copy_data(copy_run& run) {
     for (;;) {
-        DosResult got = transfer(0x3F, held.source.handle, run, run.buffer_size);
+        DosResult got = transfer(DOS_READ, held.source.handle, run, run.buffer_size);
         if (!got.ok) return report_error(msg_error_reading);
         if (got.value == 0) return true;
-        DosResult put = transfer(0x40, held.dest.handle, run, got.value);
+        DosResult put = transfer(DOS_WRITE, held.dest.handle, run, got.value);
         if (!put.ok || put.value < got.value) return discard_destination(run);
     }
 }
@@ -241,10 +232,7 @@ __attribute__((noinline)) void copy_through(token_list args, uint16_t segment, u
 // the stack has room for it and the run below it, less on the back door's
 // smaller stack.
 void copy_through_stack(token_list args) {
-    uint16_t sp;
-    asm volatile("movw %%sp, %0" : "=r"(sp));
-    uint16_t bottom = offset_of(sp > offset_of(__bss_end) ? __bss_end : backdoor_stack);
-    uint16_t room = uint16_t(sp - bottom);
+    uint16_t room = stack_room();
     if (room < RUN_STACK + SMALLEST_BLOCK) {
         report_error(msg_insufficient_memory);
         return;
@@ -257,23 +245,18 @@ void copy_through_stack(token_list args) {
 }  // namespace
 
 void copy_command(token_list args, int16_t, char*) {
-    held = {dos_current_psp(), {NO_HANDLE, 0, 0, 0}, {NO_HANDLE, 0, 0, 0}, 0};
-    DosResult block = dos_allocate(BLOCK / 16);
-    if (block.ok) {
-        held.block = block.value;
-        copy_through(args, block.value, 0, BLOCK);
-    } else {
-        copy_through_stack(args);
-    }
+    held = {dos_current_psp(), {NO_HANDLE, 0, 0, 0}, {NO_HANDLE, 0, 0, 0}};
+    uint16_t block = take_command_block(BLOCK / 16);
+    if (block) copy_through(args, block, 0, BLOCK);
+    else copy_through_stack(args);
     abandon_copy();
+    give_back_command_block(block);
 }
 
 void abandon_copy() {
     // A COPY of a back-door call whose program ended held the program's
-    // handles and memory, which went with it.
+    // handles, which went with it.
     if (held.owner != dos_current_psp()) return;
     close_file(held.source.handle);
     close_file(held.dest.handle);
-    if (held.block) dos_free(held.block);
-    held.block = 0;
 }

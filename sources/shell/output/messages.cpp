@@ -17,6 +17,7 @@ const char msg_invalid_directory[] = "invalid directory";
 const char msg_invalid_drive[] = "invalid drive";
 const char msg_invalid_time[] = "invalid time";
 const char msg_specify_on_off[] = "must specify ON or OFF";
+const char msg_stack_overflow[] = "stack overflow";
 const char msg_not_supported_yet[] = "command not supported yet !";
 const char msg_not_supported[] = "command not supported in Keldo";
 const char msg_file_name_missing[] = "file name missing";

@@ -7,6 +7,7 @@ extern uint8_t paging_enabled;     // 0 off, FFh on
 extern uint16_t paged_line_count;
 
 bool write_stdout(const char* bytes, uint16_t count);   // false when DOS refused a write
+bool write_stdout_far(uint16_t segment, uint16_t offset, uint16_t count);
 bool print_text(const char* text);
 bool print_newline();
 bool report_error(const char* message);                 // gives back false (failure)
@@ -17,6 +18,7 @@ bool stdout_is_device();
 uint16_t screen_rows();
 
 // The message catalogue.
+extern const char msg_stack_overflow[];
 extern const char msg_access_denied[], msg_bad_command[], msg_bad_switch[],
     msg_copy_over_itself[], msg_cannot_create_destination[], msg_contents_lost[],
     msg_cannot_remove_current[], msg_not_found_or_exists[], msg_file_not_found[],
