@@ -83,7 +83,7 @@ private:
 }  // namespace
 
 Dos::Dos(Machine& mach, Console& c, Screen& s, Clock& cl)
-    : m(mach), con(c), screen(s), clock(cl), drives(std::make_unique<Drives>()) {
+    : m(mach), con(c), screen(s), clock(cl), drives(std::make_unique<Drives>(cl)) {
     console_device = std::make_shared<ConsoleDevice>();
     nul_device = std::make_shared<NulDevice>("NUL");
     sft.resize(dosdata::SFT_FIRST_COUNT + dosdata::SFT_SECOND_COUNT);

@@ -22,7 +22,8 @@ constexpr uint16_t INVALID_FUNCTION = 1, FILE_NOT_FOUND = 2, PATH_NOT_FOUND = 3,
                    NO_MEMORY = 8, INVALID_BLOCK = 9, BAD_ENVIRONMENT = 10, BAD_FORMAT = 11,
                    INVALID_ACCESS = 12, INVALID_DATA = 13, INVALID_DRIVE = 15,
                    CURRENT_DIRECTORY = 16, NOT_SAME_DEVICE = 17, NO_MORE_FILES = 18,
-                   FILE_EXISTS = 80, CANNOT_MAKE = 82;
+                   WRITE_PROTECT = 19, NOT_READY = 21, GENERAL_FAILURE = 31, SHARING = 32,
+                   FILE_EXISTS = 80, CANNOT_MAKE = 82, CRITICAL_FAIL = 83;
 }
 
 // Device information word bits (IOCTL 4400h).

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
-#include "dos/dos_names.h"
+#include "fs/dos_names.h"
 
 void OpenFiles::touch(Record& r, const Key& key) {
     if (r.id) uses_.erase(r.use);
@@ -68,14 +68,6 @@ void OpenFiles::forget(dev_t dev, ino_t ino) {
     records_.erase(it);
 }
 
-DosStamp dos_now(const Clock& clock) {
-    DateTime t = clock.now();
-    DosStamp s;
-    s.time = uint16_t(t.hour << 11 | t.minute << 5 | t.second / 2);
-    s.date = uint16_t((t.year - 1980) << 9 | t.month << 5 | t.day);
-    return s;
-}
-
 namespace {
 
 bool reads(uint8_t access) { return access == 0 || access == 2 || access == 4; }
@@ -103,7 +95,7 @@ bool sharing_allows(const FileNode& n, uint8_t mode) {
 }
 
 HostFile::HostFile(int fd, std::shared_ptr<FileNode> node, int drive, const std::string& short_name,
-                   Clock& clock, uint8_t mode, bool commit_each_write)
+                   const Clock& clock, uint8_t mode, bool commit_each_write)
     : fd_(fd), node_(std::move(node)), drive_(drive), fcb_(dosname::fcb_form(short_name)), clock_(clock),
       mode_(mode), commit_each_write_(commit_each_write) {
     node_->opens.push_back(this);
@@ -122,7 +114,7 @@ uint16_t HostFile::device_info() const {
     return uint16_t(0x8000 | (drive_ & 0x3F) | (written_ ? 0 : devinfo::NOT_WRITTEN));
 }
 
-IoResult HostFile::read(Dos&, Cpu&, uint32_t pos, uint8_t* buf, uint32_t n) {
+IoResult HostFile::read_at(uint32_t pos, uint8_t* buf, uint32_t n) {
     IoResult r;
     while (r.count < n) {
         ssize_t k = pread(fd_, buf + r.count, n - r.count, off_t(pos) + r.count);
@@ -191,9 +183,40 @@ void HostFile::commit() {
         node_->attrs |= attr::ARCHIVE;
 }
 
-bool HostFile::set_stamp(DosStamp s) {
-    node_->stamp = s;
-    node_->stamp_fixed = true;
-    keep_created_time(HostRef{fd_});
-    return set_modified_time(HostRef{fd_}, unix_time(s));
+time_t HostFile::stamp(Stamp which) const {
+    struct stat st;
+    if (which == Stamp::written || fstat(fd_, &st) != 0) return unix_time(node_->stamp);
+    return which == Stamp::accessed ? st.st_atime : created_time(HostRef{fd_}, st);
+}
+
+// A last-write stamp a program sets is the host's now, and kept at close.
+uint16_t HostFile::set_stamp(Stamp which, DosStamp s) {
+    HostRef ref{fd_};
+    bool done = false;
+    switch (which) {
+    case Stamp::written:
+        node_->stamp = s;
+        node_->stamp_fixed = true;
+        keep_created_time(ref);
+        done = set_modified_time(ref, unix_time(s));
+        break;
+    case Stamp::accessed: done = set_access_time(ref, unix_time(DosStamp{0, s.date})); break;
+    case Stamp::created: done = write_created_time(ref, unix_time(s)); break;
+    }
+    return done ? 0 : err::ACCESS_DENIED;
+}
+
+OpenFile::Identity HostFile::identity() const {
+    Identity id;
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return id;
+    id.volume = uint32_t(st.st_dev);
+    id.index = uint64_t(st.st_ino);
+    id.links = uint32_t(st.st_nlink);
+    return id;
+}
+
+uint8_t HostFile::current_attributes() const {
+    struct stat st;
+    return fstat(fd_, &st) == 0 ? read_attributes(HostRef{fd_}, st) : node_->attrs;
 }

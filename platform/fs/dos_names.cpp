@@ -1,5 +1,5 @@
 // DOS file names.
-#include "dos/dos_names.h"
+#include "fs/dos_names.h"
 #include <cstring>
 #include <set>
 
