@@ -3,39 +3,13 @@
 #include "disks/disk.h"
 #include "disks/disk_driver.h"
 #include "disks/disk_set.h"
+#include "disks/disk_volume.h"
 #include "dos/drives.h"
+#include "fs/fat/fat_fs.h"
 
 namespace {
 
 constexpr uint32_t EQUIPMENT = 0x410;   // BIOS data area: equipment word
-
-// File services on an image drive are not served yet: every call answers
-// "invalid drive".
-class NoFileSystem : public FileSystem {
-public:
-    uint16_t root(FsEntry&) override { return err::INVALID_DRIVE; }
-    uint16_t list(const FsEntry&, std::vector<FsEntry>&) override { return err::INVALID_DRIVE; }
-    uint16_t lookup(const FsEntry&, const std::string&, bool, FsEntry&, bool&) override { return err::INVALID_DRIVE; }
-    bool still_there(const FsEntry&) override { return false; }
-    bool same(const FsEntry&, const FsEntry&) override { return false; }
-    bool contains(const FsEntry&, const FsEntry&) override { return false; }
-    uint16_t open(const FsEntry&, const OpenRequest&, bool, int, std::shared_ptr<OpenFile>&) override {
-        return err::INVALID_DRIVE;
-    }
-    uint16_t create(const FsEntry&, const std::string&, const OpenRequest&, int, FsEntry&,
-                    std::shared_ptr<OpenFile>&) override {
-        return err::INVALID_DRIVE;
-    }
-    uint16_t make_directory(const FsEntry&, const std::string&) override { return err::INVALID_DRIVE; }
-    uint16_t remove_directory(const FsEntry&) override { return err::INVALID_DRIVE; }
-    uint16_t remove_file(const FsEntry&) override { return err::INVALID_DRIVE; }
-    uint16_t rename(const FsEntry&, const FsEntry&, const std::string&) override { return err::INVALID_DRIVE; }
-    uint16_t set_attributes(const FsEntry&, uint8_t) override { return err::INVALID_DRIVE; }
-    uint16_t set_stamp(const FsEntry&, Stamp, DosStamp) override { return err::INVALID_DRIVE; }
-    uint16_t space(Space&) override { return err::INVALID_DRIVE; }
-    uint16_t label(std::string&) override { return err::INVALID_DRIVE; }
-    std::string type_name() override { return ""; }
-};
 
 int ioctl_drive_number(Dos& dos, const Cpu& c) {
     return c.bl() == 0 ? dos.drives->current : c.bl() - 1;
@@ -103,7 +77,9 @@ bool attach_disk(Dos& dos, const DiskOption& o, std::string& error) {
     slot->fixed |= o.fixed;
     slot->remote |= o.remote;
     slot->faulty |= o.faulty;
-    if (!drive.mapped) dos.drives->add_disk(d, std::make_shared<NoFileSystem>());
+    if (!drive.mapped)
+        dos.drives->add_disk(d, std::make_shared<fat::FatFs>(std::make_shared<DriveMedium>(*slot), d, &dos.critical,
+                                                             dos.clock));
     return true;
 }
 

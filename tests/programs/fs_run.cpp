@@ -211,6 +211,29 @@ void cmd_fill() {   // fill H N: N bytes of a-z
     newline();
 }
 
+void cmd_sum() {   // sum H: reads to the end; the bytes read and their FNV-1a hash
+    uint32_t total = 0, hash = 2166136261u;
+    for (;;) {
+        Regs r = call(0x3F00);
+        r.bx = uint16_t(num(1));
+        r.cx = sizeof buf;
+        r.dx = offset_of(buf);
+        dos_call(r);
+        if (carry(r)) {
+            result(r);
+            return;
+        }
+        if (r.ax == 0) break;
+        for (uint16_t i = 0; i < r.ax; ++i) hash = (hash ^ uint8_t(buf[i])) * 16777619u;
+        total += r.ax;
+    }
+    out("ok ");
+    out_hex(total, 8);
+    out(" ");
+    out_hex(hash, 8);
+    newline();
+}
+
 void cmd_seek() {   // seek H AL OFFSET
     Regs r = call(uint16_t(0x4200 | num(2)));
     r.bx = uint16_t(num(1));
@@ -669,6 +692,41 @@ void cmd_exhaust() {
     }
 }
 
+// rsec LBA: the first 16 bytes of a sector of diskette A: (1.44 MB
+// geometry) through the BIOS, INT 13h; wsec LBA BYTE fills one.
+uint8_t sector[512];
+
+bool bios_sector(uint8_t ah, uint32_t lba) {
+    Regs r = call(uint16_t(ah << 8 | 1));
+    uint16_t cylinder = uint16_t(lba / 36);
+    r.cx = uint16_t(cylinder << 8 | (lba % 18 + 1));
+    r.dx = uint16_t((lba / 18 % 2) << 8);
+    r.bx = offset_of(sector);
+    intcall(0x13, &r, &r);
+    if (carry(r)) {
+        out("err");
+        out_word(r.ax);
+        newline();
+        return false;
+    }
+    return true;
+}
+
+void cmd_rsec() {
+    if (!bios_sector(0x02, num(1))) return;
+    out("ok");
+    for (int i = 0; i < 16; ++i) {
+        out_char(' ');
+        out_hex(sector[i], 2);
+    }
+    newline();
+}
+
+void cmd_wsec() {
+    for (uint8_t& b : sector) b = uint8_t(num(2));
+    if (bios_sector(0x03, num(1))) out("ok\r\n");
+}
+
 struct __attribute__((packed)) ExecBlock {
     uint16_t env;
     uint16_t tail_off, tail_seg;
@@ -745,6 +803,8 @@ void run_line(char* line) {
         cmd_write();
     } else if (same(w, "fill")) {
         cmd_fill();
+    } else if (same(w, "sum")) {
+        cmd_sum();
     } else if (same(w, "seek")) {
         cmd_seek();
     } else if (same(w, "info")) {
@@ -817,6 +877,12 @@ void run_line(char* line) {
         cmd_volinfo();
     } else if (same(w, "exec")) {
         cmd_exec();
+    } else if (same(w, "rc")) {
+        cmd_regs(0x4D00, 0);
+    } else if (same(w, "rsec")) {
+        cmd_rsec();
+    } else if (same(w, "wsec")) {
+        cmd_wsec();
     } else if (same(w, "handles")) {
         cmd_handles();
     } else if (same(w, "exhaust")) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <unistd.h>
 #include "fs/dos_names.h"
+#include "fs/sharing.h"
 
 void OpenFiles::touch(Record& r, const Key& key) {
     if (r.id) uses_.erase(r.use);
@@ -68,30 +69,10 @@ void OpenFiles::forget(dev_t dev, ino_t ino) {
     records_.erase(it);
 }
 
-namespace {
-
-bool reads(uint8_t access) { return access == 0 || access == 2 || access == 4; }
-bool writes(uint8_t access) { return access == 1 || access == 2; }
-
-// Whether sharing mode share keeps others from an access.
-bool denies(uint8_t share, uint8_t access) {
-    switch (share) {
-    case 1: return true;                 // deny all
-    case 2: return writes(access);       // deny write
-    case 3: return reads(access);        // deny read
-    default: return false;               // compatibility, deny none
-    }
-}
-
-}  // namespace
-
 bool sharing_allows(const FileNode& n, uint8_t mode) {
-    uint8_t access = mode & 7, share = mode >> 4 & 7;
-    for (const HostFile* f : n.opens) {
-        uint8_t a = f->mode() & 7, s = f->mode() >> 4 & 7;
-        if (denies(s, access) || denies(share, a)) return false;
-    }
-    return true;
+    std::vector<uint8_t> modes;
+    for (const HostFile* f : n.opens) modes.push_back(f->mode());
+    return sharing_allows(modes, mode);
 }
 
 HostFile::HostFile(int fd, std::shared_ptr<FileNode> node, int drive, const std::string& short_name,
