@@ -76,6 +76,11 @@ def attributes(image, offset=0):
     return found
 
 
+def set_attributes(image, change, path, offset=0):
+    """mattrib's change ("+r", "-a") of an entry."""
+    _mtools("mattrib", "-i", _target(image, offset), change, "::/" + path)
+
+
 def read(image, path, offset=0):
     """The bytes of a file, as mtools reads them."""
     return _mtools("mcopy", "-n", "-i", _target(image, offset), "::/" + path, "-").stdout

@@ -230,6 +230,11 @@ uint16_t FatFs::open(const FsEntry& file, const OpenRequest& rq, bool truncate, 
     }
     bool write = writes(rq.mode & 7) || truncate;
     if (write && (node->entry.attrs & attr::READ_ONLY)) return err::ACCESS_DENIED;
+    // A chain that loops, leaves the volume or is too short for the size is
+    // damaged: the file is refused rather than read wrongly.
+    std::vector<uint32_t> chain;
+    if (uint16_t e = vol_->chain(node->first_cluster(), chain)) return e;
+    if (uint64_t(chain.size()) * vol_->cluster_bytes() < node->entry.size) return err::GENERAL_FAILURE;
     std::vector<uint8_t> modes;
     for (const FatFile* f : node->opens) modes.push_back(f->mode());
     if (!sharing_allows(modes, rq.mode)) return err::SHARING;
