@@ -98,8 +98,8 @@ def put(image, data, path, offset=0):
         shutil.rmtree(tmp, True)
 
 
-def mkdir(image, path, offset=0):
-    _mtools("mmd", "-i", _target(image, offset), "::/" + path)
+def mkdir(image, path, offset=0, exist_ok=False):
+    _mtools("mmd", "-i", _target(image, offset), "::/" + path, check=not exist_ok)
 
 
 def free_bytes(image, offset=0):

@@ -109,6 +109,8 @@ class DamagedVolumeTest(FatTest):
     """Each case damages a fresh diskette holding FILE.TXT (clusters 2 to 4)
     and the folder SUB (cluster 5), then runs calls that meet the damage."""
 
+    check_volume = False   # damaged on purpose
+
     def prepare(self):
         self.format(12, 1440)
         ref.put(self.image, b"z" * 1500, "FILE.TXT")

@@ -7,6 +7,9 @@ import re
 import unittest
 import fat_referee as ref
 from fat_script import TYPES, FatTest, fnv, pattern
+import test_fs_find as finds
+import test_fs_handles as handles
+import test_fs_paths as paths
 
 # 1999-12-31 23:58:00 as DOS time and date words.
 Y2K_TIME, Y2K_DATE = "BF40", "279F"
@@ -64,7 +67,6 @@ class DosWritesTest(FatTest):
         script = [('open "C:\\%s" 2 0 12' % n, "ok 0005 0002") for n in names]
         script = [c for pair in zip(script, [("close 5", "ok")] * len(names)) for c in pair]
         self.cases(script)
-        self.assertClean()
         self.assertEqual(sorted(e.long for e in ref.listing(self.image).values()), sorted(names))
         found = self.script("find C:\\*.* 0 0\n")
         self.assertEqual(sorted(re.findall(r'"([^"]*)"\r?$', l)[0] for l in found[:-1]), sorted(names))
@@ -81,14 +83,12 @@ class DosWritesTest(FatTest):
         for name, _ in table:
             script += [('open "C:\\%s" 2 0 12' % name, "ok 0005 0002"), ("close 5", "ok")]
         self.cases(script)
-        self.assertClean()
         root = ref.listing(self.image)
         self.assertEqual({e.long: s for s, e in root.items()}, dict(table))
 
     def test_old_services_make_short_names_only(self):
         self.cases([("creat C:\\lower.txt 0", "ok 0005"), ("close 5", "ok"),
                     ("md39 C:\\newdir", "ok")])
-        self.assertClean()
         self.assertEqual({s: e.long for s, e in ref.listing(self.image).items()}, {"LOWER.TXT": "", "NEWDIR": ""})
 
 
@@ -121,7 +121,6 @@ class BigFilesTest(FatTest):
         want = pattern(size)
         self.assertEqual(lines[:4], ["ok 0005 0002", "ok %08X" % size, "ok 00000000", "ok %08X %08X" % (size, fnv(want))])
         self.assertEqual(lines[5], 'ok 0008 "%s"' % want[0x300001:0x300009].decode())
-        self.assertClean()
         self.assertEqual(ref.read(self.image, "BIG.BIN"), want)
 
     def test_a_folder_of_many_clusters(self):
@@ -132,8 +131,26 @@ class BigFilesTest(FatTest):
         for part in (names[:150], names[150:]):
             self.script("cd C:\\Many\n" + "".join('open "%s" 2 0 12\nclose 5\n' % n for n in part))
         self.assertEqual(self.script("find C:\\Many\\*.* 0 0\n")[-1], "ok 012C 0012")
-        self.assertClean()
         self.assertEqual(sorted(e.long for e in ref.listing(self.image, "Many").values()), names)
+
+
+# Tests of the file services written for folder drives, run again with C:
+# a FAT diskette: the services above the two file systems are one and the
+# same.
+class ReadWriteOnImageTest(FatTest, handles.ReadWriteTest):
+    test_large_files = None   # it measures the host file
+
+
+class InheritOnImageTest(FatTest, handles.InheritTest):
+    pass
+
+
+class SearchOnImageTest(FatTest, finds.SearchTest):
+    pass
+
+
+class PathsOnImageTest(FatTest):
+    test_paths_mix_long_and_short_names_in_any_case = paths.NamesTest.test_paths_mix_long_and_short_names_in_any_case
 
 
 if __name__ == "__main__":

@@ -40,7 +40,6 @@ class DiskFullTest(FatTest):
                                  "cf 0001 0000 0200 0B1F",
                                  "ok",
                                  "cf 0001 0B1F 0200 0B1F"])
-        self.assertClean()
         self.assertEqual(ref.read(self.image, "MORE.TXT"), b"")
 
 
@@ -57,14 +56,12 @@ class DeleteAndReuseTest(FatTest):
         self.assertEqual(slots[0][:11], b"KELDO      ")
         self.assertEqual(slots[1][:11], b"B       TXT")
         self.assertEqual([(s[0], s[11]) for s in slots[2:4]], [(0xE5, 0x0F), (0xE5, 0x20)])
-        self.assertClean()
         self.assertEqual(list(ref.listing(self.image)), ["B.TXT"])
 
     def test_a_deleted_file_stays_readable_through_its_handle(self):
         lines = self.script("open C:\\GONE.TXT 2 0 12\nwrite 5 still-here\nseek 5 0 0\ndel C:\\GONE.TXT\n"
                             "read 5 20\nclose 5\nopen C:\\GONE.TXT 0 0 1\nfree36 3\n")
         self.assertEqual(lines[3:], ["ok", 'ok 000A "still-here"', "ok", "err 0002", "cf 0001 0B1F 0200 0B1F"])
-        self.assertClean()
 
 
 class RenameTest(FatTest):
@@ -86,7 +83,6 @@ class RenameTest(FatTest):
             ('ren "C:\\Folder B\\RENAMED FILE.TXT" "C:\\Folder B\\RENAMED FILE.TXT"', "err 0005"),
             ("ren56 C:\\FOLDER~1\\RENAME~1.TXT C:\\SHORT.TXT", "ok"),
         ])
-        self.assertClean()
         self.assertEqual({s: e.long for s, e in ref.listing(self.image).items()},
                          {"FOLDER~1": "Folder B", "SHORT.TXT": ""})
         self.assertEqual({s: e.long for s, e in ref.listing(self.image, "Folder B").items()},
@@ -110,7 +106,7 @@ class VolumeFactsTest(FatTest):
         lines = self.script("open C:\\F.BIN 2 0 12\nfill 5 12345\nclose 5\nmd C:\\D\nvolinfo C:\\\nfind C:\\*.* 8 8\n")
         self.assertEqual(lines[4], 'ok 4002 00FF 0104 "FAT32"')
         self.assertEqual(lines[5], "err 0002")   # no label entry
-        self.assertClean()   # fsck.fat checks the FSInfo free count too
+        self.assertClean()   # fsck.fat checks the FSInfo free count too, before it is read here
         with open(self.image, "rb") as f:
             f.seek(SECTOR + 0x1E8)
             free_count, _ = struct.unpack("<II", f.read(8))
@@ -140,12 +136,12 @@ class PartitionedDiskTest(FatTest):
                         str((sectors - start) // 2)], check=True, capture_output=True)
         self.image = image
         off = start * SECTOR
+        self.volume = (off, (sectors - start) * SECTOR)
         ref.put(self.image, b"from mtools", "FROM.TXT", offset=off)
         lines = self.script('md C:\\Data\nopen "C:\\Data\\On a partition.txt" 2 0 12\nwrite 5 "a partition"\n'
                             "close 5\nopen C:\\FROM.TXT 0 0 1\nread 5 20\nfind C:\\*.* 8 8\n")
         self.assertEqual(lines[:6], ["ok", "ok 0005 0002", "ok 000B", "ok", "ok 0005 0001", 'ok 000B "from mtools"'])
         self.assertRegex(lines[6], r'"PART" ""$')
-        self.assertClean(image, off, (sectors - start) * SECTOR)
         self.assertEqual(ref.read(image, "Data/On a partition.txt", offset=off), b"a partition")
 
 

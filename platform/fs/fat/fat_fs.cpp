@@ -47,7 +47,8 @@ uint16_t FatFs::writable() { return vol_->writable() ? 0 : err::WRITE_PROTECT; }
 
 FsEntry FatFs::entry_of(const Record& r, uint32_t dir) const {
     FsEntry f;
-    f.long_name = r.long_name;
+    // An entry without a long name goes by its short name in long-name services too.
+    f.long_name = r.long_name.empty() ? r.short_name : r.long_name;
     f.short_name = r.short_name;
     f.attrs = r.raw.attrs & 0x3F;
     f.size = f.is_dir() ? 0 : r.raw.size;
