@@ -203,6 +203,10 @@ class DriveInfoTest(FsTest):
         self.assertEqual(lines[3], "err 000F")
         self.assertEqual(lines[4].split()[1], "FFFF")
         self.assertEqual(lines[5], 'ok 4002 00FF 0104 "FAT"')
+        # Space that is no whole number of clusters: the free sectors are
+        # those of the whole free clusters (1000000 bytes: 244 clusters).
+        free = self.one("free C:\\", options=("--free", "C=1000000")).split()
+        self.assertEqual((free[4], free[6]), ("000000F4", "000007A0"))
 
     def test_ioctl(self):
         self.cases([
