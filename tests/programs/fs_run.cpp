@@ -234,6 +234,39 @@ void cmd_sum() {   // sum H: reads to the end; the bytes read and their FNV-1a h
     newline();
 }
 
+// copy FROM TO: the bytes of FROM into a new (or emptied) TO; the count.
+uint16_t open_for(const char* path, uint16_t bx, uint16_t dx, uint16_t& handle) {
+    Regs r = call(0x716C);
+    r.si = offset_of(path);
+    r.bx = bx;
+    r.dx = dx;
+    dos_call(r);
+    handle = r.ax;
+    return carry(r) ? r.ax : 0;
+}
+
+void cmd_copy() {
+    uint16_t from, to, e;
+    if ((e = open_for(args[1], 0, 1, from)) || (e = open_for(args[2], 1, 0x12, to))) {
+        out("err");
+        out_word(e);
+        newline();
+        return;
+    }
+    uint32_t total = 0;
+    for (;;) {
+        DosResult got = dos_read(from, buf, sizeof buf);
+        if (!got.ok || got.value == 0) break;
+        dos_write(to, buf, got.value);
+        total += got.value;
+    }
+    dos_close(from);
+    dos_close(to);
+    out("ok ");
+    out_hex(total, 8);
+    newline();
+}
+
 void cmd_seek() {   // seek H AL OFFSET
     Regs r = call(uint16_t(0x4200 | num(2)));
     r.bx = uint16_t(num(1));
@@ -803,6 +836,8 @@ void run_line(char* line) {
         cmd_write();
     } else if (same(w, "fill")) {
         cmd_fill();
+    } else if (same(w, "copy")) {
+        cmd_copy();
     } else if (same(w, "sum")) {
         cmd_sum();
     } else if (same(w, "seek")) {
