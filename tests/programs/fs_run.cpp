@@ -482,6 +482,26 @@ void cmd_find() {   // find PATTERN CL CH [SI]: every match, then the count
     newline();
 }
 
+void cmd_fcount() {   // fcount PATTERN CL CH: the number of matches, nothing else
+    Regs r = find_first_call(1);
+    uint16_t count = 0;
+    if (!carry(r)) {
+        uint16_t handle = r.ax;
+        do {
+            ++count;
+            r = find_call(0x714F, 1);
+            r.bx = handle;
+            dos_call(r);
+        } while (!carry(r));
+        r = call(0x71A1);
+        r.bx = handle;
+        dos_call(r);
+    }
+    out("ok");
+    out_word(count);
+    newline();
+}
+
 void cmd_ffirst() {   // ffirst PATTERN CL CH: leaves the search open
     Regs r = find_first_call(1);
     if (!result(r)) return;
@@ -760,6 +780,31 @@ void cmd_wsec() {
     if (bios_sector(0x03, num(1))) out("ok\r\n");
 }
 
+// many N DIR: makes N empty files "DIR\Entry number XXXX.txt".
+void cmd_many() {
+    uint16_t n = uint16_t(num(1)), len = length(args[2]);
+    for (uint16_t i = 0; i < n; ++i) {
+        char name[160];
+        for (uint16_t k = 0; k < len && k < 120; ++k) name[k] = args[2][k];
+        const char tail[] = "\\Entry number ";
+        uint16_t at = len < 120 ? len : 120;
+        for (const char* t = tail; *t; ++t) name[at++] = *t;
+        for (int k = 3; k >= 0; --k) name[at++] = "0123456789ABCDEF"[i >> (k * 4) & 15];
+        for (const char* t = ".txt"; *t; ++t) name[at++] = *t;
+        name[at] = 0;
+        uint16_t h;
+        if (uint16_t e = open_for(name, 2, 0x12, h)) {
+            out("err at ");
+            out_hex(i, 4);
+            out_word(e);
+            newline();
+            return;
+        }
+        dos_close(h);
+    }
+    out("ok\r\n");
+}
+
 struct __attribute__((packed)) ExecBlock {
     uint16_t env;
     uint16_t tail_off, tail_seg;
@@ -882,6 +927,8 @@ void run_line(char* line) {
         cmd_true60();
     } else if (same(w, "find")) {
         cmd_find();
+    } else if (same(w, "fcount")) {
+        cmd_fcount();
     } else if (same(w, "ffirst")) {
         cmd_ffirst();
     } else if (same(w, "fnext")) {
@@ -912,6 +959,8 @@ void run_line(char* line) {
         cmd_volinfo();
     } else if (same(w, "exec")) {
         cmd_exec();
+    } else if (same(w, "many")) {
+        cmd_many();
     } else if (same(w, "rc")) {
         cmd_regs(0x4D00, 0);
     } else if (same(w, "rsec")) {

@@ -27,9 +27,12 @@ uint16_t Directory::load(Volume& v, uint32_t first) {
     // A folder holds at most 65536 entries; what lies beyond is not read.
     size_t usable = std::min<size_t>(clusters_.size(), (MAX_DIR_ENTRIES + per - 1) / per);
     slots_.resize(usable * per);
-    for (size_t i = 0; i < usable; ++i)
-        if (uint16_t e = v.read(v.cluster_offset(clusters_[i]), &slots_[i * per], v.cluster_bytes(), area()))
+    // Clusters that follow each other on the disk are read at once.
+    for (size_t i = 0, run; i < usable; i += run) {
+        for (run = 1; i + run < usable && clusters_[i + run] == clusters_[i] + run;) ++run;
+        if (uint16_t e = v.read(v.cluster_offset(clusters_[i]), &slots_[i * per], run * v.cluster_bytes(), area()))
             return e;
+    }
     return 0;
 }
 
@@ -80,14 +83,14 @@ Directory::Contents Directory::contents() const {
     return out;
 }
 
-bool Directory::taken(const std::string& name11, uint32_t except) const {
+std::set<std::string> Directory::short_names(uint32_t except) const {
+    std::set<std::string> names;
     for (uint32_t i = 0; i < slots_.size(); ++i) {
         const DirEntry& e = slots_[i];
         if (uint8_t(e.name[0]) == END) break;
-        if (i == except || free_slot(e) || (e.attrs & 0x3F) == LONG_NAME) continue;
-        if (std::memcmp(e.name, name11.data(), 11) == 0) return true;
+        if (i != except && !free_slot(e) && (e.attrs & 0x3F) != LONG_NAME) names.emplace(e.name, 11);
     }
-    return false;
+    return names;
 }
 
 uint16_t Directory::write(uint32_t at, const DirEntry* slots, uint32_t n) {

@@ -4,6 +4,7 @@
 // of FAT12/16, the root cluster's chain on FAT32).
 #pragma once
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 #include "fs/fat/fat_volume.h"
@@ -36,9 +37,9 @@ public:
         Record label, dotdot;
     };
     Contents contents() const;
-    // Whether a short name (11-byte form) is taken by an entry other than
-    // the one whose short entry is at slot except.
-    bool taken(const std::string& name11, uint32_t except = UINT32_MAX) const;
+    // The short names (11-byte form) the entries hold, but for the one
+    // whose short entry is at slot except.
+    std::set<std::string> short_names(uint32_t except = UINT32_MAX) const;
 
     // Writes n slots from at (the directory in memory follows).
     uint16_t write(uint32_t at, const DirEntry* slots, uint32_t n);

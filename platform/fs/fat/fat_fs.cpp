@@ -89,15 +89,17 @@ uint16_t FatFs::list(const FsEntry& dir, std::vector<FsEntry>& out) {
 
 uint16_t FatFs::lookup(const FsEntry& dir, const std::string& name, bool short_only, FsEntry& out, bool& found) {
     found = false;
-    std::vector<FsEntry> all;
-    if (uint16_t e = list(dir, all)) return e;
-    const FsEntry* hit = nullptr;
+    if (uint16_t e = usable(dir)) return e;
+    Directory d;
+    if (uint16_t e = load(folder_of(dir), d)) return e;
+    std::vector<Record> all = d.contents().entries;
+    const Record* hit = nullptr;
     if (!short_only)
-        for (const FsEntry& f : all)
-            if (!hit && !f.long_name.empty() && dosname::same_nocase(f.long_name, name)) hit = &f;
-    for (const FsEntry& f : all)
-        if (!hit && dosname::same_nocase(f.short_name, name)) hit = &f;
-    if (hit) out = *hit;
+        for (const Record& r : all)
+            if (!hit && !r.long_name.empty() && dosname::same_nocase(r.long_name, name)) hit = &r;
+    for (const Record& r : all)
+        if (!hit && dosname::same_nocase(r.short_name, name)) hit = &r;
+    if (hit) out = entry_of(*hit, folder_of(dir));
     found = hit != nullptr;
     return 0;
 }
@@ -175,9 +177,10 @@ uint16_t FatFs::record_of(const FsEntry& e, Directory& d, Record& r) {
 }
 
 std::string FatFs::short_for(const Directory& d, const std::string& name, bool& needs_long, uint32_t except) {
+    std::set<std::string> taken = d.short_names(except);
     if (dosname::fits_short(name)) {
         std::string s = dosname::upper(name), n11 = dosname::fcb_form(s);
-        if (!d.taken(n11, except)) {
+        if (!taken.count(n11)) {
             needs_long = s != name;
             return n11;
         }
@@ -188,7 +191,7 @@ std::string FatFs::short_for(const Directory& d, const std::string& name, bool& 
     dosname::alias_basis(name, base, ext);
     for (unsigned n = 1; n < 1000000; ++n) {
         std::string n11 = dosname::fcb_form(dosname::numbered_alias(base, ext, n));
-        if (!d.taken(n11, except)) return n11;
+        if (!taken.count(n11)) return n11;
     }
     return "";
 }
