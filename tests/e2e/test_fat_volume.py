@@ -9,6 +9,7 @@ import struct
 import unittest
 import fat_referee as ref
 from fat_script import FatTest, pattern
+from keldo import keldo
 
 SECTOR = 512
 ROOT_144 = 19 * SECTOR      # the root directory of a 1.44 MB diskette
@@ -100,6 +101,13 @@ class VolumeFactsTest(FatTest):
         self.assertRegex(lines[2], r'^   08 00000000 .* "KELDO" ""$')
         self.assertRegex(lines[4], r'^   08 00000000 \S+ "KELDO"$')
         self.assertEqual(lines[6], 'ok 4002 00FF 0104 "FAT"')
+
+    def test_label_and_free_space_are_the_volumes_own(self):
+        for option in (["--label", "C=OTHER"], ["--free", "C=1000"]):
+            with self.subTest(option[0]):
+                r = keldo([*self.drive_options(), *option, "C:\\ANY.COM"])
+                self.assertEqual(r.status, 1)
+                self.assertIn("%s for a disk image drive" % option[0], r.err)
 
     def test_fat32_reports_itself_and_keeps_fsinfo(self):
         self.format(32, 70000, extra=())

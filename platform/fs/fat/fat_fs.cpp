@@ -154,6 +154,9 @@ std::shared_ptr<FatNode> FatFs::open_node(const FatPlace& p) {
 
 std::shared_ptr<FatNode> FatFs::node_of(const FatPlace& p, const DirEntry& raw) {
     if (std::shared_ptr<FatNode> n = open_node(p)) return n;
+    // Nodes whose files were all closed go, now and then.
+    if (nodes_.size() >= 256)
+        for (auto it = nodes_.begin(); it != nodes_.end();) it = it->second.expired() ? nodes_.erase(it) : std::next(it);
     auto n = std::make_shared<FatNode>();
     n->volume = vol_;
     n->dir = p.dir;
