@@ -27,6 +27,18 @@ void set_written(DirEntry& e, DosStamp s) {
     e.written_date = s.date;
 }
 
+void set_stamp_of(DirEntry& e, Stamp which, DosStamp s) {
+    switch (which) {
+    case Stamp::written: set_written(e, s); break;
+    case Stamp::accessed: e.accessed_date = s.date; break;
+    case Stamp::created:
+        e.created_time = s.time;
+        e.created_date = s.date;
+        e.created_tenths = 0;
+        break;
+    }
+}
+
 uint32_t FatNode::first_cluster() const {
     return entry.cluster_low | (volume->type() == Type::fat32 ? uint32_t(entry.cluster_high) << 16 : 0);
 }
@@ -214,19 +226,8 @@ time_t FatFile::stamp(Stamp which) const {
 
 uint16_t FatFile::set_stamp(Stamp which, DosStamp s) {
     if (!volume().writable()) return err::WRITE_PROTECT;
-    DirEntry& e = node_->entry;
-    switch (which) {
-    case Stamp::written:
-        set_written(e, s);
-        node_->stamp_fixed = true;
-        break;
-    case Stamp::accessed: e.accessed_date = s.date; break;
-    case Stamp::created:
-        e.created_time = s.time;
-        e.created_date = s.date;
-        e.created_tenths = 0;
-        break;
-    }
+    set_stamp_of(node_->entry, which, s);
+    if (which == Stamp::written) node_->stamp_fixed = true;
     return node_->store();
 }
 

@@ -72,8 +72,9 @@ private:
     bool written_ = false;
 };
 
-// The stamps of a directory entry, and the entry's given ones.
+// The stamps of a directory entry.
 DosStamp written_stamp(const DirEntry& e);
 void set_written(DirEntry& e, DosStamp s);
+void set_stamp_of(DirEntry& e, Stamp which, DosStamp s);
 
 }  // namespace fat

@@ -260,44 +260,44 @@ uint16_t FatFs::open(const FsEntry& file, const OpenRequest& rq, bool truncate, 
     return 0;
 }
 
-uint16_t FatFs::create(const FsEntry& dir, const std::string& name, const OpenRequest& rq, int drive, FsEntry& made,
-                       std::shared_ptr<OpenFile>& out) {
+uint16_t FatFs::new_name(const FsEntry& dir, const std::string& name, NewName& out) {
     if (uint16_t e = usable(dir)) return e;
     if (uint16_t e = writable()) return e;
-    Directory d;
-    uint32_t folder = folder_of(dir);
-    if (uint16_t e = load(folder, d)) return e;
+    out.folder = folder_of(dir);
+    if (uint16_t e = load(out.folder, out.dir)) return e;
     bool needs_long;
-    std::string n11 = short_for(d, name, needs_long, UINT32_MAX);
-    if (n11.empty()) return err::ACCESS_DENIED;
+    out.name11 = short_for(out.dir, name, needs_long, UINT32_MAX);
+    if (out.name11.empty()) return err::ACCESS_DENIED;
+    out.long_name = needs_long ? name : "";
+    return 0;
+}
+
+uint16_t FatFs::create(const FsEntry& dir, const std::string& name, const OpenRequest& rq, int drive, FsEntry& made,
+                       std::shared_ptr<OpenFile>& out) {
+    NewName n;
+    if (uint16_t e = new_name(dir, name, n)) return e;
     uint8_t attrs = uint8_t((rq.attrs & (attr::READ_ONLY | attr::HIDDEN | attr::SYSTEM)) | attr::ARCHIVE);
     Record r;
-    if (uint16_t e = d.add(needs_long ? name : "", new_entry(n11, attrs), r)) return e;
-    made = entry_of(r, folder);
+    if (uint16_t e = n.dir.add(n.long_name, new_entry(n.name11, attrs), r)) return e;
+    made = entry_of(r, n.folder);
     out = std::make_shared<FatFile>(node_of(place_of(made), r.raw), drive, clock_, rq.mode, rq.commit_each_write);
     return 0;
 }
 
 uint16_t FatFs::make_directory(const FsEntry& dir, const std::string& name) {
-    if (uint16_t e = usable(dir)) return e;
-    if (uint16_t e = writable()) return e;
-    Directory d;
-    uint32_t parent = folder_of(dir);
-    if (uint16_t e = load(parent, d)) return e;
-    bool needs_long;
-    std::string n11 = short_for(d, name, needs_long, UINT32_MAX);
-    if (n11.empty()) return err::ACCESS_DENIED;
+    NewName n;
+    if (uint16_t e = new_name(dir, name, n)) return e;
     std::vector<uint32_t> got;
     if (uint16_t e = vol_->allocate(0, 1, got, true)) return e;
     if (got.empty()) return err::ACCESS_DENIED;   // the disk is full
     DirEntry dots[2] = {new_entry(DOT, attr::DIRECTORY), new_entry(DOTDOT, attr::DIRECTORY)};
     set_cluster(dots[0], *vol_, got[0]);
-    set_cluster(dots[1], *vol_, parent);
-    DirEntry e = new_entry(n11, attr::DIRECTORY);
+    set_cluster(dots[1], *vol_, n.folder);
+    DirEntry e = new_entry(n.name11, attr::DIRECTORY);
     set_cluster(e, *vol_, got[0]);
     Record r;
     uint16_t error = vol_->write(vol_->cluster_offset(got[0]), dots, sizeof dots, DATA);
-    if (!error) error = d.add(needs_long ? name : "", e, r);
+    if (!error) error = n.dir.add(n.long_name, e, r);
     if (error) vol_->free_chain(got[0]);
     return error;
 }
@@ -407,17 +407,7 @@ uint16_t FatFs::set_attributes(const FsEntry& e, uint8_t bits) {
 }
 
 uint16_t FatFs::set_stamp(const FsEntry& e, Stamp which, DosStamp s) {
-    return update(e, [which, s](DirEntry& d) {
-        switch (which) {
-        case Stamp::written: set_written(d, s); break;
-        case Stamp::accessed: d.accessed_date = s.date; break;
-        case Stamp::created:
-            d.created_time = s.time;
-            d.created_date = s.date;
-            d.created_tenths = 0;
-            break;
-        }
-    });
+    return update(e, [which, s](DirEntry& d) { set_stamp_of(d, which, s); });
 }
 
 uint16_t FatFs::space(Space& out) {

@@ -70,6 +70,13 @@ private:
     // long name too (one that is not its short name in upper case).
     std::string short_for(const Directory& d, const std::string& name, bool& needs_long, uint32_t except);
     DirEntry new_entry(const std::string& name11, uint8_t attrs);
+    // The folder a new entry goes into, read, and the names it gets there.
+    struct NewName {
+        uint32_t folder = 0;
+        Directory dir;
+        std::string name11, long_name;   // long_name empty: the short name says all
+    };
+    uint16_t new_name(const FsEntry& dir, const std::string& name, NewName& out);
     // The open node of an entry, or a new one.
     std::shared_ptr<FatNode> node_of(const FatPlace& p, const DirEntry& raw);
     std::shared_ptr<FatNode> open_node(const FatPlace& p);

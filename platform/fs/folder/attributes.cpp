@@ -141,6 +141,16 @@ static bool set_times(const HostRef& f, time_t t, bool modified) {
 bool set_modified_time(const HostRef& f, time_t t) { return set_times(f, t, true); }
 bool set_access_time(const HostRef& f, time_t t) { return set_times(f, t, false); }
 
+bool write_stamp(const HostRef& f, Stamp which, DosStamp s) {
+    switch (which) {
+    case Stamp::written:
+        keep_created_time(f);
+        return set_modified_time(f, unix_time(s));
+    case Stamp::accessed: return set_access_time(f, unix_time(DosStamp{0, s.date}));
+    default: return write_created_time(f, unix_time(s));
+    }
+}
+
 bool restore_modified_time(const HostRef& f, const struct stat& st) {
     timespec ts[2];
     ts[0].tv_nsec = UTIME_OMIT;

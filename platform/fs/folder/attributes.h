@@ -31,5 +31,7 @@ bool write_created_time(const HostRef& f, time_t t);
 void keep_created_time(const HostRef& f);
 bool set_modified_time(const HostRef& f, time_t t);
 bool set_access_time(const HostRef& f, time_t t);
+// Sets one of the three stamps DOS knows (last access: its date only).
+bool write_stamp(const HostRef& f, Stamp which, DosStamp s);
 // Puts back a folder's modification time as it was (st from before a change).
 bool restore_modified_time(const HostRef& f, const struct stat& st);

@@ -251,17 +251,7 @@ uint16_t FolderFs::set_attributes(const FsEntry& e, uint8_t bits) {
 uint16_t FolderFs::set_stamp(const FsEntry& e, Stamp which, DosStamp s) {
     HostNode n;
     if (resolve(e, n) != 0) return err::FILE_NOT_FOUND;
-    HostRef ref{n.fd.get()};
-    bool done = false;
-    switch (which) {
-    case Stamp::written:
-        keep_created_time(ref);
-        done = set_modified_time(ref, unix_time(s));
-        break;
-    case Stamp::accessed: done = set_access_time(ref, unix_time(DosStamp{0, s.date})); break;
-    case Stamp::created: done = write_created_time(ref, unix_time(s)); break;
-    }
-    return done ? 0 : err::ACCESS_DENIED;
+    return write_stamp(HostRef{n.fd.get()}, which, s) ? 0 : err::ACCESS_DENIED;
 }
 
 uint16_t FolderFs::space(Space& out) {

@@ -172,19 +172,11 @@ time_t HostFile::stamp(Stamp which) const {
 
 // A last-write stamp a program sets is the host's now, and kept at close.
 uint16_t HostFile::set_stamp(Stamp which, DosStamp s) {
-    HostRef ref{fd_};
-    bool done = false;
-    switch (which) {
-    case Stamp::written:
+    if (which == Stamp::written) {
         node_->stamp = s;
         node_->stamp_fixed = true;
-        keep_created_time(ref);
-        done = set_modified_time(ref, unix_time(s));
-        break;
-    case Stamp::accessed: done = set_access_time(ref, unix_time(DosStamp{0, s.date})); break;
-    case Stamp::created: done = write_created_time(ref, unix_time(s)); break;
     }
-    return done ? 0 : err::ACCESS_DENIED;
+    return write_stamp(HostRef{fd_}, which, s) ? 0 : err::ACCESS_DENIED;
 }
 
 OpenFile::Identity HostFile::identity() const {
