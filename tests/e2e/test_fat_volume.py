@@ -9,7 +9,7 @@ import struct
 import unittest
 import fat_referee as ref
 from fat_script import FatTest, pattern
-from keldo import keldo
+from keldo import keldo, program
 
 SECTOR = 512
 ROOT_144 = 19 * SECTOR      # the root directory of a 1.44 MB diskette
@@ -154,7 +154,8 @@ class PartitionedDiskTest(FatTest):
 
 
 class SameSectorsTest(FatTest):
-    """INT 13h and the file services in one run: what one writes the other reads."""
+    """INT 13h, the block device driver and the file services in one run:
+    what one writes the others read."""
 
     def drive_options(self):
         return ["--disk", "A=" + self.image, "--cwd", "A:\\"]
@@ -166,6 +167,12 @@ class SameSectorsTest(FatTest):
         self.assertEqual(lines[2].split()[1], "0002")
         self.assertEqual(lines[4], "ok 68 65 6C 6C 6F" + " 00" * 11)
         self.assertEqual(lines[7], 'ok 0005 "AAAAA"')
+
+    def test_the_driver_reads_what_the_file_services_wrote(self):
+        shutil.copy(program("disk_probe"), os.path.join(self.scripts, "PROBE.COM"))
+        lines = self.script('open A:\\Y.TXT 2 0 12\nwrite 5 "from DOS"\nclose 5\nexec "read a %X 1" D:\\PROBE.COM\n'
+                            % DATA_144)
+        self.assertEqual(lines[3:5], ["status=0100 count=0001", b"from DOS".hex().upper() + "00" * 24])
 
 
 if __name__ == "__main__":
