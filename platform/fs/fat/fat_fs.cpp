@@ -24,9 +24,9 @@ uint16_t FatFs::mounted() {
     if (vol_ && dev == device_) {
         std::vector<uint8_t> boot(512);
         if (uint16_t e = vol_->read(0, boot.data(), boot.size(), SYSTEM)) return e;
-        if (boot == vol_->boot()) return 0;
+        if (vol_->same_layout(boot)) return 0;
     }
-    // Another medium, or the same one formatted anew.
+    // Another medium, or the same one laid out anew.
     nodes_.clear();
     device_.reset();
     vol_.reset();

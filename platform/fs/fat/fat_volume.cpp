@@ -82,6 +82,11 @@ uint16_t Volume::mount(std::shared_ptr<BlockDevice> dev, int drive, CriticalErro
     return 0;
 }
 
+bool Volume::same_layout(const std::vector<uint8_t>& boot) const {
+    size_t end = type_ == Type::fat32 ? 0x34 : 0x24;
+    return boot.size() >= end && std::equal(boot.begin() + 0x0B, boot.begin() + end, boot_.begin() + 0x0B);
+}
+
 uint16_t Volume::fault(uint8_t code, bool write, Area area) {
     // A write-protected medium refuses with its own error; anything else
     // is a critical error.

@@ -26,8 +26,10 @@ public:
 
     BlockDevice& device() { return *dev_; }
     bool writable() const { return dev_->writable(); }
-    // The boot sector as mounted; a medium whose first sector differs is another one.
-    const std::vector<uint8_t>& boot() const { return boot_; }
+    // Whether a boot sector read now lays the volume out as the one mounted
+    // (its parameter block, FAT32's part too); a new boot program or serial
+    // number leaves the volume as it is.
+    bool same_layout(const std::vector<uint8_t>& boot) const;
 
     Type type() const { return type_; }
     uint32_t bytes_per_sector() const { return bps_; }
