@@ -27,13 +27,14 @@ def root_slots(image, count=16):
 class DiskFullTest(FatTest):
     def test_writes_until_the_disk_is_full(self):
         free = ref.free_bytes(self.image)   # 2847 clusters of 512 bytes
-        lines = self.script("open C:\\FILL.BIN 2 0 12\nfill 5 200000\nseek 5 2 0\nwrite 5 x\nclose 5\n"
-                            "open C:\\MORE.TXT 2 0 12\nwrite 5 more\nclose 5\nmd C:\\NEWDIR\nfree36 3\n"
-                            "del C:\\FILL.BIN\nfree36 3\n")
+        lines = self.script("open C:\\FILL.BIN 2 0 12\nfill 5 %X\nwrite 5 twenty-bytes-of-text\nwrite 5 x\n"
+                            "seek 5 2 0\nclose 5\nopen C:\\MORE.TXT 2 0 12\nwrite 5 more\nclose 5\nmd C:\\NEWDIR\n"
+                            "free36 3\ndel C:\\FILL.BIN\nfree36 3\n" % (free - 10))
         self.assertEqual(lines, ["ok 0005 0002",
-                                 "ok",                         # the last write came back short, then empty
+                                 "ok %08X" % (free - 10),
+                                 "ok 000A",                    # the shorter count: what still fitted
+                                 "ok 0000",                    # then disk full: nothing written
                                  "ok %08X" % free,
-                                 "ok 0000",                    # disk full: nothing written
                                  "ok",
                                  "ok 0005 0002",               # an empty file needs no cluster
                                  "ok 0000", "ok",
