@@ -10,14 +10,7 @@ namespace {
 
 constexpr uint32_t SECTOR = 512;
 
-// A drive's free space: its file system's, or --free's for a folder drive.
-uint16_t space_of(FileServices& fs, int d, Space& s) {
-    if (uint16_t e = fs.drives.fs(d).space(s)) return e;
-    const Drives::Drive& drive = fs.drives.drive(d);
-    if (drive.fixed_free) s.free_bytes = drive.free_bytes;
-    if (s.total_bytes < s.free_bytes) s.total_bytes = s.free_bytes;
-    return 0;
-}
+uint16_t space_of(FileServices& fs, int d, Space& s) { return fs.drives.fs(d).space(s); }
 
 uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(v); }
 

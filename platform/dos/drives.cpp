@@ -259,8 +259,7 @@ bool configure_drives(Dos& dos, const Options& o, std::string& error) {
         int n = f.first - 'A';
         if (!d.mapped(n)) return error = std::string("--free for a drive that is not mapped: ") + f.first, false;
         if (!d.is_folder(n)) return error = std::string("--free for a disk image drive (its FAT tells): ") + f.first, false;
-        d.drive(n).fixed_free = true;
-        d.drive(n).free_bytes = f.second;
+        static_cast<FolderFs&>(d.fs(n)).fix_free(f.second);   // a folder drive's is a FolderFs
     }
     if (!d.set_current_directory(o.cwd)) {
         error = "bad --cwd " + o.cwd;

@@ -22,8 +22,6 @@ public:
         std::shared_ptr<FileSystem> fs;   // everything on the drive is reached through it
         std::string cwd;         // DOS current directory without drive, e.g. "WORK\Sub" ("" = root)
         std::string label;       // a folder drive's volume label (--label); empty: none
-        bool fixed_free = false; // free space given by --free
-        uint64_t free_bytes = 0;
     };
 
     bool add_folder(char letter, const std::string& dir, std::string& error);

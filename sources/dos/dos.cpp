@@ -3,8 +3,8 @@
 #include "farmem.h"
 
 void initregs(Regs& r) {
-    uint8_t* p = reinterpret_cast<uint8_t*>(&r);
-    for (unsigned i = 0; i < sizeof r; ++i) p[i] = 0;
+    uint32_t* p = reinterpret_cast<uint32_t*>(&r);
+    for (unsigned i = 0; i < sizeof r / 4; ++i) p[i] = 0;
     r.ds = r.es = own_segment();
     r.eflags = FLAG_CARRY;
 }

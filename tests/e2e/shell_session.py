@@ -1,5 +1,6 @@
 """Typing command lines into the shell on keldo-pc and the transcript that
 results, for the shell's end-to-end tests."""
+import os
 from keldo import DriveTest
 
 VERSION = "Keldo Version 7.1.5"
@@ -39,3 +40,19 @@ class ShellTest(DriveTest):
             text = text[end + 2 + len(prompt):]
         self.assertEqual(text, "")
         return outs
+
+    def tree(self, top=None):
+        """What a folder (the drive by default) holds: {path: bytes} for
+        each file, {path + "/": None} for each folder, paths relative to it
+        with "/" between names, the programs the test copied in left out."""
+        top = top or self.drive
+        found = {}
+        for folder, dirs, files in os.walk(top):
+            rel = os.path.relpath(folder, top)
+            prefix = "" if rel == "." else rel.replace(os.sep, "/") + "/"
+            found.update({prefix + d + "/": None for d in dirs})
+            for f in files:
+                if prefix or f not in {n.upper() + ".COM" for n in self.programs}:
+                    with open(os.path.join(folder, f), "rb") as h:
+                        found[prefix + f] = h.read()
+        return found

@@ -119,11 +119,13 @@ uint16_t FolderFs::open(const FsEntry& file, const OpenRequest& rq, bool truncat
             close(fd);
             return err::ACCESS_DENIED;
         }
+        if (fixed_free_) fixed_free_->resize(uint64_t(st.st_size), 0);
         node->stamp = dos_now(clock_);
         node->dirty = node->stamp_fixed = false;
         set_modified_time(HostRef{fd}, unix_time(node->stamp));
     }
-    out = std::make_shared<HostFile>(fd, node, drive, file.short_name, clock_, rq.mode, rq.commit_each_write);
+    out = std::make_shared<HostFile>(fd, node, drive, file.short_name, clock_, rq.mode, rq.commit_each_write,
+                                   fixed_free_);
     return 0;
 }
 
@@ -161,7 +163,8 @@ uint16_t FolderFs::create(const FsEntry& dir, const std::string& name, const Ope
         root_.resolve_in(folder, name, n);
         made = entry_of(h, path, n);
     }
-    out = std::make_shared<HostFile>(fd, node, drive, made.short_name, clock_, rq.mode, rq.commit_each_write);
+    out = std::make_shared<HostFile>(fd, node, drive, made.short_name, clock_, rq.mode, rq.commit_each_write,
+                                   fixed_free_);
     return 0;
 }
 
@@ -214,7 +217,10 @@ uint16_t FolderFs::remove_file(const FsEntry& e) {
         if (unlinkat(folder.fd.get(), p.host.c_str(), 0) != 0) return err::ACCESS_DENIED;
     }
     shared_->folders.changed(folder);
-    if (!S_ISLNK(own.st_mode) && own.st_nlink <= 1) shared_->files.forget(own.st_dev, own.st_ino);
+    if (!S_ISLNK(own.st_mode) && own.st_nlink <= 1) {
+        shared_->files.forget(own.st_dev, own.st_ino);
+        if (fixed_free_) fixed_free_->resize(uint64_t(own.st_size), 0);
+    }
     return 0;
 }
 
@@ -260,6 +266,10 @@ uint16_t FolderFs::space(Space& out) {
     if (fstatvfs(root_.fd(), &v) == 0) {
         out.free_bytes = uint64_t(v.f_bavail) * v.f_frsize;
         out.total_bytes = uint64_t(v.f_blocks) * v.f_frsize;
+    }
+    if (fixed_free_) {
+        out.free_bytes = fixed_free_->left();
+        if (out.total_bytes < out.free_bytes) out.total_bytes = out.free_bytes;
     }
     return 0;
 }

@@ -51,6 +51,9 @@ public:
     std::string host_path(const FsEntry& e) override;
 
     const HostRoot& host() const { return root_; }
+    // From now on the drive shows bytes free and takes no more new data
+    // than that (--free).
+    void fix_free(uint64_t bytes) { fixed_free_ = std::make_shared<FixedFree>(bytes); }
 
 private:
     // Where an entry lies: its folder's host path and its host name there.
@@ -68,4 +71,5 @@ private:
     HostRoot root_;
     std::shared_ptr<Shared> shared_;
     const Clock& clock_;
+    std::shared_ptr<FixedFree> fixed_free_;   // shared with the drive's open files
 };

@@ -76,9 +76,9 @@ bool sharing_allows(const FileNode& n, uint8_t mode) {
 }
 
 HostFile::HostFile(int fd, std::shared_ptr<FileNode> node, int drive, const std::string& short_name,
-                   const Clock& clock, uint8_t mode, bool commit_each_write)
+                   const Clock& clock, uint8_t mode, bool commit_each_write, std::shared_ptr<FixedFree> free)
     : fd_(fd), node_(std::move(node)), drive_(drive), fcb_(dosname::fcb_form(short_name)), clock_(clock),
-      mode_(mode), commit_each_write_(commit_each_write) {
+      mode_(mode), commit_each_write_(commit_each_write), free_(std::move(free)) {
     node_->opens.push_back(this);
 }
 
@@ -117,13 +117,19 @@ IoResult HostFile::write(Dos&, Cpu&, uint32_t pos, const uint8_t* buf, uint32_t 
     if (!written_) keep_created_time(HostRef{fd_});
     written_ = true;
     node_->dirty = true;
+    // A drive given a free figure takes no more new data than it has left.
+    uint64_t size = free_ ? this->size() : 0;
     if (n == 0) {
-        if (ftruncate(fd_, off_t(pos)) != 0) {
+        uint64_t to = resize(size, pos);
+        if (ftruncate(fd_, off_t(to)) != 0) {
+            resize(to, size);
             r.ok = false;
             r.error = err::ACCESS_DENIED;
         }
         return r;
     }
+    uint64_t end = uint64_t(pos) + n, granted = resize(size, std::max(size, end));
+    if (granted < end) n = granted > pos ? uint32_t(granted - pos) : 0;
     // A file stops short of 4 GB; a disk that is full gives a short count.
     uint64_t room = 0xFFFFFFFFull - pos;
     if (n > room) n = uint32_t(room);
@@ -139,6 +145,8 @@ IoResult HostFile::write(Dos&, Cpu&, uint32_t pos, const uint8_t* buf, uint32_t 
         }
         r.count += uint32_t(k);
     }
+    // What was not written goes back.
+    resize(granted, r.count ? std::max(size, uint64_t(pos) + r.count) : size);
     if (commit_each_write_) commit();
     return r;
 }

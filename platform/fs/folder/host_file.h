@@ -10,6 +10,7 @@
 #include <vector>
 #include "fs/file_system.h"
 #include "fs/folder/attributes.h"
+#include "fs/folder/fixed_free.h"
 
 class HostFile;
 
@@ -56,9 +57,11 @@ private:
 
 class HostFile : public OpenFile {
 public:
-    // mode: the open mode byte (access in bits 0-2, sharing in bits 4-6).
+    // mode: the open mode byte (access in bits 0-2, sharing in bits 4-6);
+    // free: the drive's fixed free figure, which its writes use up (none:
+    // the host's disk tells).
     HostFile(int fd, std::shared_ptr<FileNode> node, int drive, const std::string& short_name, const Clock& clock,
-             uint8_t mode, bool commit_each_write);
+             uint8_t mode, bool commit_each_write, std::shared_ptr<FixedFree> free);
     ~HostFile() override;
     HostFile(const HostFile&) = delete;
     HostFile& operator=(const HostFile&) = delete;
@@ -83,6 +86,8 @@ public:
     FileNode& node() { return *node_; }
 
 private:
+    uint64_t resize(uint64_t from, uint64_t to) { return free_ ? free_->resize(from, to) : to; }
+
     int fd_;
     std::shared_ptr<FileNode> node_;
     int drive_;
@@ -90,6 +95,7 @@ private:
     const Clock& clock_;
     uint8_t mode_;
     bool commit_each_write_;
+    std::shared_ptr<FixedFree> free_;
     bool written_ = false;
 };
 

@@ -102,6 +102,7 @@ backdoor_busy:  .space 1
 caller_esp:     .space 4
 caller_ss:      .space 2
         .balign 16
+        .globl  backdoor_stack
 backdoor_stack: .space 6144
 backdoor_stack_top:
 

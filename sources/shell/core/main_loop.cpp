@@ -4,6 +4,7 @@
 #include "dispatch.h"
 #include "dos_calls.h"
 #include "entries.h"
+#include "files/file_commands.h"
 #include "farmem.h"
 #include "psp.h"
 #include "output/output.h"
@@ -36,8 +37,11 @@ void execute_line(const uint8_t* counted) {
     switch_char = dos_switch_char();
     uint8_t n = counted[0];
     if (n == 0) return;
+    // Nothing reads past the line's NUL; the room behind it is for
+    // terminate_tokens.
     char line[LINE_COPY_SIZE];
-    for (uint16_t i = 0; i < LINE_COPY_SIZE; ++i) line[i] = i < n ? char(counted[1 + i]) : 0;
+    __builtin_memcpy(line, counted + 1, n);
+    line[n] = 0;
     token_entry tokens[TOKEN_LIST_ENTRIES];
     prepare_token_area(tokens);
     if (tokenize_line(line, tokens, TOKEN_CAPACITY).first_empty) return;
@@ -50,8 +54,9 @@ void execute_line(const uint8_t* counted) {
 // and every batch level end; paging goes off.
 extern "C" void ctrl_c_cleanup() {
     paging_enabled = 0;
+    abandon_copy();
     abandon_redirections();
-    while (batch_handle != 0) end_batch();
+    end_all_batches();
 }
 
 extern "C" void backdoor_line(uint16_t segment, uint16_t offset) {

@@ -24,7 +24,10 @@ extern const char msg_access_denied[], msg_bad_command[], msg_bad_switch[],
     msg_invalid_time[], msg_specify_on_off[], msg_not_supported_yet[], msg_not_supported[],
     msg_file_name_missing[], msg_subdirectory_exists[], msg_syntax_error[],
     msg_too_many_parameters[], msg_parameters_missing[], msg_no_path[],
-    msg_invalid_argument_count[], msg_out_of_environment[], msg_error_reading[];
+    msg_invalid_argument_count[], msg_out_of_environment[], msg_error_reading[],
+    msg_insufficient_disk_space[], msg_insufficient_memory[];
+// Batch files and the command lines they and FOR make.
+extern const char msg_line_too_long[], msg_nesting_too_deep[], msg_call_no_memory[];
 
 // Fills out from fmt; every argument is a reference (a pointer), never a
 // value. Gives back out. vformat_text also gives, in *consumed (when not
