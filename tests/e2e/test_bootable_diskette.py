@@ -17,7 +17,8 @@ NEEDED = tools_present() and shutil.which(QEMU)
 
 
 # What fsck.fat says of the Keldo boot sector, whose volume label field
-# holds 11 blanks (it names no label); nothing else may be found.
+# holds 11 blanks (it names no label): fsck.fat -n exits with 1, errors
+# found, for that alone; nothing else may be found.
 LABEL_NOTE = ["Label '' stored in boot sector is not valid.", "  Auto-removing label from boot sector.",
               "Leaving filesystem unchanged."]
 
@@ -25,9 +26,9 @@ LABEL_NOTE = ["Label '' stored in boot sector is not valid.", "  Auto-removing l
 def check_bootable(test, image):
     """fsck.fat finds the diskette whole, its root starts with the two
     kernel files, and qemu boots it into the test kernel."""
-    _, report = ref.fsck(image)
+    status, report = ref.fsck(image)
     findings = [l for l in report.splitlines()[1:-1] if l.strip()]
-    test.assertEqual(findings, LABEL_NOTE, report)
+    test.assertEqual((status, findings), (1, LABEL_NOTE), report)
     # The boot sector wants the two files at the head of the root directory.
     with open(image, "rb") as f:
         f.seek(19 * 512)
@@ -45,13 +46,12 @@ class BootableDisketteTest(ShellTest):
         shutil.copy(KERNEL, self.path("KELDOBIO.SYS"))
         self.write("KELDO.SYS", "the second kernel file\r\n")
         image = make_image(self.path("keldo.img"), 1440)
-        disk = ["--disk", "A=" + image]
-        copy = self.outputs(["copy C:\\KELDOBIO.SYS A:\\"], options=disk)[0]
-        if copy.startswith("bad command"):
-            self.skipTest("the shell has no COPY yet: " + copy)
-        outs = self.outputs(["copy C:\\KELDO.SYS A:\\", "kld_boot -1 -s a:", "dir a:"], options=disk)
-        self.assertIn("KELDOBIO", outs[2])
-        self.assertIn("KELDO", outs[2].replace("KELDOBIO", ""))
+        outs = self.outputs(["copy C:\\KELDOBIO.SYS A:\\", "copy C:\\KELDO.SYS A:\\", "kld_boot -1 -s a:", "dir a:"],
+                            options=["--disk", "A=" + image])
+        self.assertEqual(outs[:2], [name + "\r\n        1 file(s) copied\r\n" for name in ("KELDOBIO.SYS", "KELDO.SYS")])
+        # DIR lists the two files in the order they were copied, with their sizes.
+        listed = [line.split()[2:3] + line.split()[-1:] for line in outs[3].split("\r\n") if line.endswith(".SYS")]
+        self.assertEqual(listed, [["{:,}".format(os.path.getsize(KERNEL)), "KELDOBIO.SYS"], ["24", "KELDO.SYS"]])
         check_bootable(self, image)
 
 
