@@ -105,12 +105,13 @@ uint16_t collect(FileServices& fs, const std::string& search_path, uint8_t allow
             f.always = true;
             keep(std::move(f));
         };
-        if (matches(".", ".")) dots(dir, ".");
         std::vector<std::string> up = p.parts;
         up.pop_back();
-        FsEntry parent;
-        if (matches("..", "..") && fs.drives.folder(p.drive, up, Drives::ALL_LONG, parent, nullptr, nullptr) == 0)
-            dots(parent, "..");
+        FsEntry dot = dir, parent;
+        bool has_parent = fs.drives.folder(p.drive, up, Drives::ALL_LONG, parent, nullptr, nullptr) == 0;
+        if (uint16_t e = f.dot_entries(dir, dot, parent)) return e;
+        if (matches(".", ".")) dots(dot, ".");
+        if (matches("..", "..") && has_parent) dots(parent, "..");
     }
     std::vector<FsEntry> entries;
     if (uint16_t e = f.list(dir, entries)) return e;

@@ -94,6 +94,11 @@ public:
     // short_only the name is an 8.3 name and only short names count.
     virtual uint16_t lookup(const FsEntry& dir, const std::string& name, bool short_only, FsEntry& out,
                             bool& found) = 0;
+    // The "." and ".." entries a search shows in a folder other than the
+    // root: they come in as the folder's own entry and its parent's, and a
+    // file system whose folders hold entries of those names gives them
+    // their stamps.
+    virtual uint16_t dot_entries(const FsEntry& dir, FsEntry& dot, FsEntry& dotdot) { return 0; }
     // Whether an entry found before is still there under its name.
     virtual bool still_there(const FsEntry& e) = 0;
     // Whether two entries are the same file or folder.

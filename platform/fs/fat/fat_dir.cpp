@@ -73,6 +73,8 @@ Directory::Contents Directory::contents() const {
                 out.label = r;
             }
         } else if (is_dot(e, ".          ")) {
+            out.has_dot = true;
+            out.dot = r;
         } else if (is_dot(e, "..         ")) {
             out.has_dotdot = true;
             out.dotdot = r;

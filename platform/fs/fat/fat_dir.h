@@ -33,8 +33,8 @@ public:
     // "." and ".." entries apart.
     struct Contents {
         std::vector<Record> entries;
-        bool has_label = false, has_dotdot = false;
-        Record label, dotdot;
+        bool has_label = false, has_dot = false, has_dotdot = false;
+        Record label, dot, dotdot;
     };
     Contents contents() const;
     // The short names (11-byte form) the entries hold, but for the one

@@ -14,6 +14,12 @@ bool writes(uint8_t access) { return access == 1 || access == 2; }
 // A stamp that is not a date (a tool left it 0) reads as the first DOS day.
 time_t time_of(DosStamp s) { return unix_time(valid_stamp(s) ? s : DosStamp{}); }
 
+void take_stamps(const DirEntry& e, FsEntry& f) {
+    f.created = time_of(DosStamp{e.created_time, e.created_date});
+    f.accessed = time_of(DosStamp{0, e.accessed_date});
+    f.written = time_of(written_stamp(e));
+}
+
 const char DOT[] = ".          ", DOTDOT[] = "..         ";
 
 }  // namespace
@@ -52,9 +58,7 @@ FsEntry FatFs::entry_of(const Record& r, uint32_t dir) const {
     f.short_name = r.short_name;
     f.attrs = r.raw.attrs & 0x3F;
     f.size = f.is_dir() ? 0 : r.raw.size;
-    f.created = time_of(DosStamp{r.raw.created_time, r.raw.created_date});
-    f.accessed = time_of(DosStamp{0, r.raw.accessed_date});
-    f.written = time_of(written_stamp(r.raw));
+    take_stamps(r.raw, f);
     auto p = std::make_shared<FatPlace>();
     p->mount = mount_;
     p->dir = dir;
@@ -84,6 +88,19 @@ uint16_t FatFs::list(const FsEntry& dir, std::vector<FsEntry>& out) {
     Directory d;
     if (uint16_t e = load(folder_of(dir), d)) return e;
     for (const Record& r : d.contents().entries) out.push_back(entry_of(r, folder_of(dir)));
+    return 0;
+}
+
+// DOS finds a folder's own "." and ".." entries, stamped when it was made
+// (the ".." of a folder in the root too, where the root has none).
+uint16_t FatFs::dot_entries(const FsEntry& dir, FsEntry& dot, FsEntry& dotdot) {
+    if (uint16_t e = usable(dir)) return e;
+    if (place_of(dir).root) return 0;
+    Directory d;
+    if (uint16_t e = load(folder_of(dir), d)) return e;
+    Directory::Contents c = d.contents();
+    if (c.has_dot) take_stamps(c.dot.raw, dot);
+    if (c.has_dotdot) take_stamps(c.dotdot.raw, dotdot);
     return 0;
 }
 
