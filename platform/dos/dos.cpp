@@ -83,7 +83,7 @@ private:
 }  // namespace
 
 Dos::Dos(Machine& mach, Console& c, Screen& s, Clock& cl)
-    : m(mach), con(c), screen(s), clock(cl), drives(std::make_unique<Drives>()) {
+    : m(mach), con(c), screen(s), clock(cl), drives(std::make_unique<Drives>(cl)) {
     console_device = std::make_shared<ConsoleDevice>();
     nul_device = std::make_shared<NulDevice>("NUL");
     sft.resize(dosdata::SFT_FIRST_COUNT + dosdata::SFT_SECOND_COUNT);
@@ -247,8 +247,10 @@ void Dos::install() {
     register_file_services(*this);
     register_bios_services(*this);
     register_disk_services(*this);
+    register_critical_services(*this);
     m.set_service(0x21, [this](Cpu& c) {
         entry = c;
+        critical = CriticalError{};
         // With BREAK ON every call checks for Ctrl-C, but for the few that
         // DOS serves without switching to its own stack (33h, 50h, 51h, 62h,
         // 64h); the character services up to 0Ch follow their own rules.
@@ -257,6 +259,7 @@ void Dos::install() {
         if (break_check && !unchecked && check_ctrl_c(c)) return;
         if (int21[c.ah()]) {
             int21[c.ah()](c);
+            if (critical.pending && (c.flags & FL_CF) && !c.transferred && !m.stopped()) critical_error(c);
         } else {
             Machine::diag("keldo-pc: unimplemented INT 21h service AX=%04X\n%s", c.ax(),
                           m.register_dump(c).c_str());

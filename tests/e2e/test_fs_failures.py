@@ -1,10 +1,12 @@
 """A file service that fails leaves the drive exactly as it was: each failing
 call, for each cause (no free handle, a full system file table, a read-only
 file, a missing path, a bad name), runs on its own against a snapshot of the
-drive taken before it."""
+drive taken before it, on a folder drive and on a FAT image."""
 import os
 import shutil
 import unittest
+import fat_referee as ref
+from disk_images import make_image, tools_present
 from fs_script import FsTest
 
 # Script lines that use up what an open needs, run before the call.
@@ -96,6 +98,10 @@ def snapshot(root):
 
 
 class FailingCallsTest(FsTest):
+    def setUp(self):
+        super().setUp()
+        self.fresh()
+
     def fresh(self):
         """The drive's files, made anew for each call."""
         for name in os.listdir(self.drive):
@@ -116,13 +122,16 @@ class FailingCallsTest(FsTest):
         for name in ("OLD.TXT", "RO.TXT", "Sub/Keep.txt", "Sub", "RODIR", ""):
             os.utime(self.path(*name.split("/")) if name else self.drive, (1_000_000_000, 1_000_000_000))
 
+    def snapshot(self):
+        return snapshot(self.drive)
+
     def fails_untouched(self, setup, call, want):
         with self.subTest(call=call, setup=setup):
             self.fresh()
-            before = snapshot(self.drive)
+            before = self.snapshot()
             lines = self.script(setup + call + "\n")
             self.assertEqual(lines[-1], want, lines)
-            self.assertEqual(snapshot(self.drive), before)
+            self.assertEqual(self.snapshot(), before)
 
     def test_no_free_handle(self):
         for call in OPENS:
@@ -150,6 +159,29 @@ class FailingCallsTest(FsTest):
         # 2 the script's own drive) runs out first.
         self.assertEqual(self.script(NO_HANDLE), ["ok 000F 0004"])
         self.assertEqual(self.script(NO_SFT_ENTRY), ["ok", "ok 0061 0004"])
+
+
+@unittest.skipUnless(tools_present(), "mkfs.fat and mtools are needed")
+class FailingCallsOnImageTest(FailingCallsTest):
+    """The same calls with C: a FAT diskette holding the same files; the
+    snapshot is every byte of the image."""
+
+    def fresh(self):
+        self.image = make_image(os.path.join(self.drive, "c.img"), 1440)
+        ref.put(self.image, b"old contents", "OLD.TXT")
+        ref.put(self.image, b"read only", "RO.TXT")
+        ref.mkdir(self.image, "Sub")
+        ref.put(self.image, b"kept", "Sub/Keep.txt")
+        ref.mkdir(self.image, "RODIR")
+        ref.set_attributes(self.image, "+r", "RO.TXT")
+        ref.set_attributes(self.image, "+r", "RODIR")
+
+    def drive_options(self):
+        return ["--disk", "C=" + self.image]
+
+    def snapshot(self):
+        with open(self.image, "rb") as f:
+            return f.read()
 
 
 if __name__ == "__main__":

@@ -130,7 +130,8 @@ class DirTest(ShellTest):
     def test_free_space_in_bytes_and_megabytes(self):
         cases = [
             (1048576, "    1,048,576 bytes free"),
-            (0xFFFFF * 512, "  536,870,400 bytes free"),   # the most sectors shown in bytes
+            # The most sectors shown in bytes; in whole clusters of 8 sectors.
+            (0xFFFFF * 512, "  536,866,816 bytes free"),
             (0x100000 * 512, "      512.00 MB free"),
             (5 * 1024 ** 3 + 1000000, "    5,120.00 MB free"),
         ]
@@ -160,7 +161,7 @@ class DirTest(ShellTest):
                       "\r\nC>dir /p many > list.txt\r\n\r\nC>", r.text)
         # The file has taken its lines so far from the drive's free space.
         written = len(listing) - len(totals(28, 0, FREE)) + len(totals(28, 0, "").split("\r\n")[0]) + 2
-        free = "{:>13,} bytes free".format((1048576 - written) // 512 * 512)
+        free = "{:>13,} bytes free".format((1048576 - written) // 4096 * 4096)   # whole clusters
         self.assertEqual(self.read("WORK/list.txt").decode("latin-1"), listing.replace(FREE, free))
 
 
