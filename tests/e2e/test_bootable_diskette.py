@@ -16,19 +16,11 @@ from shell_session import ShellTest
 NEEDED = tools_present() and shutil.which(QEMU)
 
 
-# What fsck.fat says of the Keldo boot sector, whose volume label field
-# holds 11 blanks (it names no label): fsck.fat -n exits with 1, errors
-# found, for that alone; nothing else may be found.
-LABEL_NOTE = ["Label '' stored in boot sector is not valid.", "  Auto-removing label from boot sector.",
-              "Leaving filesystem unchanged."]
-
-
 def check_bootable(test, image):
     """fsck.fat finds the diskette whole, its root starts with the two
     kernel files, and qemu boots it into the test kernel."""
     status, report = ref.fsck(image)
-    findings = [l for l in report.splitlines()[1:-1] if l.strip()]
-    test.assertEqual((status, findings), (1, LABEL_NOTE), report)
+    test.assertEqual(status, 0, report)
     # The boot sector wants the two files at the head of the root directory.
     with open(image, "rb") as f:
         f.seek(19 * 512)
