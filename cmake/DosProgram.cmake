@@ -9,11 +9,21 @@ set(DOS_DIR ${CMAKE_SOURCE_DIR}/sources/dos)
 set(DOS_COMMON_SOURCES ${DOS_DIR}/crt0.S ${DOS_DIR}/intcall.S ${DOS_DIR}/libc.cpp
     ${DOS_DIR}/dos.cpp ${DOS_DIR}/farmem.cpp)
 
-set(DOS_CXX_FLAGS -m16 -march=i386 -Os -std=c++17 -ffreestanding -fno-exceptions
+set(DOS_CXX_FLAGS -m16 -march=i386 -std=c++17 -ffreestanding -fno-exceptions
     -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-pie
     -fno-stack-protector -fno-threadsafe-statics -fno-use-cxa-atexit
     -mregparm=3 -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections
-    -fno-strict-aliasing -Wall -Wextra -Wno-unused-parameter -g)
+    -fno-strict-aliasing -Wall -Wextra -Wno-unused-parameter -g
+    # Size: every byte the shell keeps is one a program cannot have. The
+    # code is made at link time as one unit; a function pops its own stack
+    # arguments (every function of both programs and their assembly agree:
+    # the assembly takes and passes its arguments in registers); no frame
+    # pointer, no jump tables, data aligned only as the ABI asks, and no
+    # inlining that makes a frame much larger.
+    -Oz -flto -mrtd -fomit-frame-pointer -fno-jump-tables -malign-data=abi -fconserve-stack)
+# The call graph with each function's stack frame lies beside each program
+# as NAME.elf.ltrans0.ltrans.ci (scripts/stack-depth reads the shell's).
+set(DOS_LINK_CODE_FLAGS -flto-partition=one -fcallgraph-info=su)
 
 function(add_dos_program name)
     cmake_parse_arguments(P "" "STACK_SIZE" "SOURCES;INCLUDES" ${ARGN})
@@ -28,7 +38,7 @@ function(add_dos_program name)
     target_compile_options(${elf} PRIVATE
         $<$<COMPILE_LANGUAGE:CXX>:${DOS_CXX_FLAGS}>
         $<$<COMPILE_LANGUAGE:ASM>:-m16 -march=i386>)
-    target_link_options(${elf} PRIVATE -m16 -nostdlib -nostartfiles -static -no-pie
+    target_link_options(${elf} PRIVATE ${DOS_CXX_FLAGS} ${DOS_LINK_CODE_FLAGS} -nostdlib -nostartfiles -static -no-pie
         -Wl,--gc-sections -Wl,--defsym=STACK_SIZE=${P_STACK_SIZE}
         -Wl,-T,${DOS_DIR}/com.ld -Wl,--build-id=none -Wl,--no-warn-rwx-segments)
     set_property(TARGET ${elf} APPEND PROPERTY LINK_DEPENDS ${DOS_DIR}/com.ld)

@@ -32,6 +32,24 @@ std::string elf_beside(const std::string& host_program) {
     return "";
 }
 
+// Conventional memory as it is at exit, for a look at what the programs
+// left there (their data, how deep their stacks went).
+void dump_memory(const Machine& m, std::ofstream& f, const std::string& file) {
+    std::vector<uint8_t> bytes(uint32_t(layout::MEMORY_TOP) * 16);
+    m.read(0, bytes.data(), bytes.size());
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!f) std::fprintf(stderr, "keldo-pc: cannot write %s\n", file.c_str());
+}
+
+// A file written at exit is opened at start, so that a place it cannot go
+// is refused before anything runs.
+bool open_output(std::ofstream& f, const std::string& file, const char* what) {
+    if (file.empty()) return true;
+    f.open(file, std::ios::binary | std::ios::trunc);
+    if (!f) std::fprintf(stderr, "keldo-pc: cannot write %s %s\n", what, file.c_str());
+    return bool(f);
+}
+
 int run(const Options& o) {
     Machine m;
     Screen screen(m, o.rows);
@@ -43,16 +61,10 @@ int run(const Options& o) {
         std::fprintf(stderr, "keldo-pc: cannot open key file %s\n", o.keys.c_str());
         return 1;
     }
-    // The screen file is opened now, so that a place it cannot go is refused
-    // before anything runs.
-    std::ofstream screen_out;
-    if (!o.screen_file.empty()) {
-        screen_out.open(o.screen_file, std::ios::binary | std::ios::trunc);
-        if (!screen_out) {
-            std::fprintf(stderr, "keldo-pc: cannot write screen file %s\n", o.screen_file.c_str());
-            return 1;
-        }
-    }
+    std::ofstream screen_out, memory_out;
+    if (!open_output(screen_out, o.screen_file, "screen file") ||
+        !open_output(memory_out, o.memory_file, "memory dump"))
+        return 1;
     con.use_terminal_if_interactive();
     Bios bios(m, screen, con, clock);
     bios.init_data_area();
@@ -96,6 +108,7 @@ int run(const Options& o) {
                      m.register_dump(m.read_cpu()).c_str());
     }
     if (screen_out.is_open()) screen_out << screen.dump();
+    if (memory_out.is_open()) dump_memory(m, memory_out, o.memory_file);
     if (o.count_instructions) std::fprintf(stderr, "instructions: %llu\n", (unsigned long long)m.instructions());
     switch (why) {
     case Machine::Stop::Halted: return o.boot.empty() ? 2 : 0;

@@ -21,6 +21,7 @@ const char* usage_text() {
            "  --rows N               text rows: 25, 43 or 50\n"
            "  --keys FILE|-          the keys typed\n"
            "  --screen FILE          write the text screen to FILE at exit\n"
+           "  --dump-memory FILE     write conventional memory (640 KB) to FILE at exit\n"
            "  --max-instructions N   stop with status 4 after N instructions\n"
            "  --count-instructions   print the number of instructions on stderr at exit\n"
            "  --boot IMAGE           boot the disk image instead of running DOS\n"
@@ -80,9 +81,8 @@ bool parse_clock(const std::string& s, DateTime& t) {
     return true;
 }
 
-// A drive letter given to a per-drive option a second time.
-template <typename T>
-bool given_before(const std::vector<std::pair<char, T>>& v, char letter) {
+// A drive letter given to --drive a second time.
+bool given_before(const std::vector<std::pair<char, std::string>>& v, char letter) {
     for (const auto& e : v)
         if (e.first == letter) return true;
     return false;
@@ -100,11 +100,6 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         out = argv[++i];
         return true;
     };
-    // A per-drive option given again for the same letter.
-    auto twice = [&](const char* name, char letter) {
-        error = std::string(name) + " given twice for " + letter + ":";
-        return false;
-    };
     for (; i < argc; ++i) {
         std::string a = argv[i], v;
         if (a.size() < 2 || a[0] != '-' || a == "-") break;
@@ -116,7 +111,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         } else if (a == "--drive") {
             if (!value("--drive", v)) return false;
             if (!letter_value(v, letter, rest)) return error = "bad --drive " + v, false;
-            if (given_before(o.folders, letter)) return twice("--drive", letter);
+            // Which of two folders was meant is unknown (--disk refuses a folder's letter too).
+            if (given_before(o.folders, letter)) return error = std::string("--drive given twice for ") + letter + ":", false;
             o.folders.push_back({letter, rest});
         } else if (a == "--disk") {
             if (!value("--disk", v)) return false;
@@ -139,13 +135,11 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         } else if (a == "--label") {
             if (!value("--label", v)) return false;
             if (!letter_value(v, letter, rest)) return error = "bad --label " + v, false;
-            if (given_before(o.labels, letter)) return twice("--label", letter);
             o.labels.push_back({letter, rest});
         } else if (a == "--free") {
             if (!value("--free", v)) return false;
             uint64_t n;
             if (!letter_value(v, letter, rest) || !parse_u64(rest, n)) return error = "bad --free " + v, false;
-            if (given_before(o.free_space, letter)) return twice("--free", letter);
             o.free_space.push_back({letter, n});
         } else if (a == "--cwd") {
             if (!value("--cwd", o.cwd)) return false;
@@ -171,6 +165,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             if (!value("--keys", o.keys)) return false;
         } else if (a == "--screen") {
             if (!value("--screen", o.screen_file)) return false;
+        } else if (a == "--dump-memory") {
+            if (!value("--dump-memory", o.memory_file)) return false;
         } else if (a == "--max-instructions") {
             if (!value("--max-instructions", v)) return false;
             if (!parse_u64(v, o.max_instructions) || o.max_instructions == 0)

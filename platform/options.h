@@ -30,6 +30,7 @@ struct Options {
     int rows = 25;
     std::string keys;
     std::string screen_file;
+    std::string memory_file;             // --dump-memory FILE
     uint64_t max_instructions = 0;
     bool count_instructions = false;
     std::string boot;                    // --boot IMAGE

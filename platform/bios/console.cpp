@@ -101,16 +101,19 @@ void Screen::scroll(int lines, uint8_t attr, int top, int left, int bottom, int 
     bottom = std::min(bottom, rows_ - 1);
     right = std::min(right, COLS - 1);
     if (top > bottom || left > right) return;
+    if (!inside(page, top, left)) return;   // a page beyond the screen's: nothing to write
     int height = bottom - top + 1;
     if (lines == 0 || lines > height) lines = height;   // 0: blank the window
     for (int i = 0; i < height; ++i) {
         int r = up ? top + i : bottom - i;
         int src = up ? r + lines : r - lines;
         bool from_window = up ? src <= bottom : src >= top;
-        for (int c = left; c <= right; ++c) {
-            uint16_t v = from_window ? read_cell(page, src, c) : uint16_t(attr << 8 | ' ');
-            write_cell(page, r, c, uint8_t(v), uint8_t(v >> 8));
+        if (from_window) {
+            // A row at a time: scrolling is what most console output costs.
+            m_.move(cell(page, r, left), cell(page, src, left), uint32_t(right - left + 1) * 2);
+            continue;
         }
+        for (int c = left; c <= right; ++c) write_cell(page, r, c, ' ', attr);
     }
 }
 

@@ -3,7 +3,9 @@
 #include "disks/disk.h"
 #include "disks/disk_driver.h"
 #include "disks/disk_set.h"
+#include "disks/disk_volume.h"
 #include "dos/drives.h"
+#include "fs/fat/fat_fs.h"
 
 namespace {
 
@@ -75,9 +77,9 @@ bool attach_disk(Dos& dos, const DiskOption& o, std::string& error) {
     slot->fixed |= o.fixed;
     slot->remote |= o.remote;
     slot->faulty |= o.faulty;
-    drive.mapped = true;
-    drive.is_disk = true;
-    drive.cwd.clear();
+    if (!drive.mapped)
+        dos.drives->add_disk(d, std::make_shared<fat::FatFs>(std::make_shared<DriveMedium>(*slot), d, &dos.critical,
+                                                             dos.clock));
     return true;
 }
 

@@ -102,22 +102,24 @@ uint16_t transfer(Machine& m, DiskDrive& d, RealAddr r, uint8_t command) {
     uint16_t count = m.rd16(at(r, rq::COUNT));
     RealAddr buf = m.rdfar(at(r, rq::TRANSFER));
     uint32_t bytes = img.sector_size();
+    // The unit is the volume: on a partitioned disk, its first FAT partition.
+    uint32_t first = uint32_t(img.volume_offset() / bytes), sectors = uint32_t(img.volume_size() / bytes);
     std::vector<uint8_t> data(bytes);
     uint16_t done = 0, error = 0;
     if (command != 0x04 && !img.writable()) error = rq::WRITE_PROTECT | rq::ERROR;
     for (; !error && done < count; ++done) {
         uint32_t lin = buf.linear() + uint32_t(done) * bytes;
-        if (start + done >= img.sector_count()) {
+        if (uint64_t(start) + done >= sectors) {
             error = rq::ERROR | rq::NOT_FOUND;
         } else if (command == 0x04) {
-            if (!img.read_sectors(start + done, 1, data.data())) error = rq::ERROR | rq::READ_FAULT;
+            if (!img.read_sectors(first + start + done, 1, data.data())) error = rq::ERROR | rq::READ_FAULT;
             else {
                 m.write(lin, data.data(), bytes);
                 m.code_changed(lin, bytes);
             }
         } else {
             m.read(lin, data.data(), bytes);
-            if (!img.write_sectors(start + done, 1, data.data())) error = rq::ERROR | rq::WRITE_FAULT;
+            if (!img.write_sectors(first + start + done, 1, data.data())) error = rq::ERROR | rq::WRITE_FAULT;
             else d.written = true;
         }
         if (error) break;
@@ -168,6 +170,8 @@ void far_jump(Machine& m, uint16_t off, RealAddr to) {
 }
 
 }  // namespace
+
+RealAddr disk_driver_header() { return dos_at(HEADER); }
 
 void install_disk_driver(Machine& m, std::shared_ptr<DiskSet> set) {
     RealAddr h = dos_at(HEADER);

@@ -8,6 +8,8 @@
 // 32-bit sector numbers (bit 1).
 constexpr uint16_t DRIVER_ATTRIBUTES = 0x0802;
 
+// The driver's header, which INT 24h shows for a disk error.
+RealAddr disk_driver_header();
 // Writes the driver header with its entries and links it into the device chain.
 void install_disk_driver(Machine& m, std::shared_ptr<DiskSet> set);
 // Fills the drive parameter block of disk drive d from its present medium

@@ -1,6 +1,8 @@
 // Raw disk images on the host.
 #include "disks/disk_image.h"
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,18 +48,46 @@ bool DiskImage::open(const std::string& path, std::string& error, bool read_only
         error = "disk image " + path + " is smaller than one sector";
         return false;
     }
+    find_volume();
     settle_geometry();
     return true;
+}
+
+// A partition table: sector 0 holds no boot record of a volume but ends in
+// 55h AAh, and one of its four entries is a FAT partition inside the image.
+void DiskImage::find_volume() {
+    volume_offset_ = 0;
+    volume_size_ = size_;
+    uint8_t s[512];
+    if (!read_bytes(0, s, sizeof s) || s[510] != 0x55 || s[511] != 0xAA) return;
+    // A volume's own boot sector (FAT32's too, which the record check leaves out).
+    uint16_t bps = le16(s + 0x0B);
+    if (bps >= 512 && bps <= 4096 && power_of_two(bps) && power_of_two(s[0x0D]) && le16(s + 0x0E) && s[0x10])
+        return;
+    static const uint8_t fat_types[] = {0x01, 0x04, 0x06, 0x0B, 0x0C, 0x0E};
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t* e = s + 0x1BE + 16 * i;
+        uint64_t start = le32(e + 8), count = le32(e + 12);
+        bool fat = std::find(std::begin(fat_types), std::end(fat_types), e[4]) != std::end(fat_types);
+        if (!fat || start == 0 || count == 0 || (start + count) * 512 > size_) continue;
+        volume_offset_ = start * 512;
+        volume_size_ = count * 512;
+        return;
+    }
 }
 
 bool DiskImage::read_bytes(uint64_t off, void* buf, size_t n) const {
     return pread(fd_, buf, n, off_t(off)) == ssize_t(n);
 }
 
+bool DiskImage::write_bytes(uint64_t off, const void* buf, size_t n) {
+    return writable_ && off + n <= size_ && pwrite(fd_, buf, n, off_t(off)) == ssize_t(n);
+}
+
 BootRecord DiskImage::boot_record() const {
     BootRecord r;
     uint8_t s[0x24] = {};
-    if (!read_bytes(0, s, sizeof s)) return r;
+    if (!read_bytes(volume_offset_, s, sizeof s)) return r;
     std::memcpy(r.raw, s + 0x0B, sizeof r.raw);
     r.bytes_per_sector = le16(s + 0x0B);
     r.sectors_per_cluster = s[0x0D];

@@ -35,7 +35,7 @@ public:
     bool writable() const { return writable_; }
     uint64_t size() const { return size_; }
 
-    // The record of sector 0 (re-read each time: the guest may have written it).
+    // The record of the volume's sector 0 (re-read each time: the guest may have written it).
     BootRecord boot_record() const;
     // The medium's physical geometry, settled when it is opened (writing
     // sector 0 later does not change it). Bytes per sector: the record's, or
@@ -48,6 +48,13 @@ public:
     }
     uint32_t sector_count() const { return uint32_t(size_ / sector_size_); }
     bool read_bytes(uint64_t off, void* buf, size_t n) const;
+    bool write_bytes(uint64_t off, const void* buf, size_t n);
+
+    // Where the FAT volume lies, in bytes: the whole image, or the first FAT
+    // partition of a partition table in sector 0 (a partitioned hard disk).
+    // Its sector 0 is the record boot_record() reads.
+    uint64_t volume_offset() const { return volume_offset_; }
+    uint64_t volume_size() const { return volume_size_; }
 
     // Whole sectors from lba on; false when any of them lies beyond the image
     // or the host fails.
@@ -56,9 +63,11 @@ public:
 
 private:
     void settle_geometry();
+    void find_volume();
     std::string path_;
     int fd_ = -1;
     bool writable_ = false;
     uint64_t size_ = 0;
     uint16_t sector_size_ = 512, sectors_per_track_ = 18, heads_ = 2;
+    uint64_t volume_offset_ = 0, volume_size_ = 0;
 };

@@ -83,7 +83,7 @@ private:
 }  // namespace
 
 Dos::Dos(Machine& mach, Console& c, Screen& s, Clock& cl)
-    : m(mach), con(c), screen(s), clock(cl), drives(std::make_unique<Drives>()) {
+    : m(mach), con(c), screen(s), clock(cl), drives(std::make_unique<Drives>(cl)) {
     console_device = std::make_shared<ConsoleDevice>();
     nul_device = std::make_shared<NulDevice>("NUL");
     sft.resize(dosdata::SFT_FIRST_COUNT + dosdata::SFT_SECOND_COUNT);
@@ -170,18 +170,27 @@ void Dos::sft_sync(uint16_t index) {
 }
 
 int Dos::sft_alloc(std::shared_ptr<FileObject> f, uint16_t open_mode) {
+    int i = sft_reserve();
+    if (i >= 0) sft_fill(uint16_t(i), std::move(f), open_mode);
+    return i;
+}
+
+int Dos::sft_reserve() {
     for (size_t i = 0; i < sft.size(); ++i) {
         if (sft[i].refs == 0 && !(i < 3 && sft[i].file)) {
             sft[i] = SftEntry{};
-            sft[i].file = std::move(f);
             sft[i].refs = 1;
-            sft[i].open_mode = open_mode;
             sft[i].owner_psp = current_psp;
-            sft_sync(uint16_t(i));
             return int(i);
         }
     }
     return -1;
+}
+
+void Dos::sft_fill(uint16_t index, std::shared_ptr<FileObject> f, uint16_t open_mode) {
+    sft[index].file = std::move(f);
+    sft[index].open_mode = open_mode;
+    sft_sync(index);
 }
 
 void Dos::sft_release(uint16_t index) {
@@ -216,6 +225,10 @@ int Dos::handle_alloc(uint16_t index) {
     return -1;
 }
 
+void Dos::handle_unset(uint16_t handle) {
+    if (handle < jft_size(current_psp)) m.wr8(jft_address(current_psp).linear() + handle, 0xFF);
+}
+
 uint16_t Dos::handle_close(uint16_t handle) {
     int e = handle_entry(handle);
     if (e < 0) return err::INVALID_HANDLE;
@@ -234,8 +247,10 @@ void Dos::install() {
     register_file_services(*this);
     register_bios_services(*this);
     register_disk_services(*this);
+    register_critical_services(*this);
     m.set_service(0x21, [this](Cpu& c) {
         entry = c;
+        critical = CriticalError{};
         // With BREAK ON every call checks for Ctrl-C, but for the few that
         // DOS serves without switching to its own stack (33h, 50h, 51h, 62h,
         // 64h); the character services up to 0Ch follow their own rules.
@@ -244,6 +259,7 @@ void Dos::install() {
         if (break_check && !unchecked && check_ctrl_c(c)) return;
         if (int21[c.ah()]) {
             int21[c.ah()](c);
+            if (critical.pending && (c.flags & FL_CF) && !c.transferred && !m.stopped()) critical_error(c);
         } else {
             Machine::diag("keldo-pc: unimplemented INT 21h service AX=%04X\n%s", c.ax(),
                           m.register_dump(c).c_str());

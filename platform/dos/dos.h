@@ -22,7 +22,8 @@ constexpr uint16_t INVALID_FUNCTION = 1, FILE_NOT_FOUND = 2, PATH_NOT_FOUND = 3,
                    NO_MEMORY = 8, INVALID_BLOCK = 9, BAD_ENVIRONMENT = 10, BAD_FORMAT = 11,
                    INVALID_ACCESS = 12, INVALID_DATA = 13, INVALID_DRIVE = 15,
                    CURRENT_DIRECTORY = 16, NOT_SAME_DEVICE = 17, NO_MORE_FILES = 18,
-                   FILE_EXISTS = 80, CANNOT_MAKE = 82;
+                   WRITE_PROTECT = 19, NOT_READY = 21, GENERAL_FAILURE = 31, SHARING = 32,
+                   FILE_EXISTS = 80, CANNOT_MAKE = 82, CRITICAL_FAIL = 83;
 }
 
 // Device information word bits (IOCTL 4400h).
@@ -53,6 +54,17 @@ public:
     virtual uint16_t date_word() const { return 0; }
     virtual uint8_t attributes() const { return 0; }
     virtual std::string fcb_name() const = 0;        // 11 characters, blank padded
+};
+
+// A disk error a file service met (a medium not ready, a sector that
+// cannot be read): instead of failing, the service takes the critical-error
+// path, INT 24h, with these.
+struct CriticalError {
+    bool pending = false;
+    uint8_t drive = 0;
+    uint8_t code = 0;      // the block device driver's error code (02h: not ready)
+    uint8_t area = 0;      // 0 system area, 1 FAT, 2 root directory, 3 data
+    bool write = false;
 };
 
 // One entry of the system file table: the host object and the guest mirror.
@@ -131,6 +143,11 @@ public:
     RealAddr sft_address(uint16_t index) const;
     void sft_sync(uint16_t index);                 // refresh the guest mirror of an entry
     int sft_alloc(std::shared_ptr<FileObject> f, uint16_t open_mode);   // -1: table full
+    // An open takes its entry and handle before it changes anything on a
+    // disk, so that one that cannot have them fails with the disk as it was:
+    // the entry is held empty until filled, or given back with sft_release.
+    int sft_reserve();                             // -1: table full
+    void sft_fill(uint16_t index, std::shared_ptr<FileObject> f, uint16_t open_mode);
     void sft_release(uint16_t index);              // drop one reference
     RealAddr jft_address(uint16_t psp_seg) const;
     uint16_t jft_size(uint16_t psp_seg) const;
@@ -138,6 +155,7 @@ public:
     int handle_entry(uint16_t handle) const;
     // A new handle of the current process for an entry (takes a reference).
     int handle_alloc(uint16_t sft_index);          // -1: no free handle
+    void handle_unset(uint16_t handle);            // frees a handle without touching its entry
     uint16_t handle_close(uint16_t handle);        // 0 or error
     std::shared_ptr<FileObject> console_device, nul_device;
 
@@ -151,6 +169,7 @@ public:
     bool check_ctrl_c(Cpu& c);                 // true when a Ctrl-C took over
     void ctrl_c(Cpu& c);                       // "^C", then INT 23h for the caller
     Cpu entry;                                 // registers at the INT 21h call being served
+    CriticalError critical;                    // a disk error the call being served met
     unsigned column = 0;                       // console output column, for tabs and editing
     bool raw_io = false;                       // the handle read or write in progress is raw
     // Standard input and output as the character services use them (handles
@@ -169,6 +188,10 @@ public:
         uint16_t ss, sp, psp;
     };
     std::vector<CtrlCReturn> ctrl_c_returns;
+    // The critical-error path: a call that failed on a disk error enters
+    // INT 24h instead of returning; these are the handlers entered so far.
+    void critical_error(Cpu& c);
+    std::vector<CtrlCReturn> critical_returns;
 
     // Programs.
     struct ExecParams {
@@ -222,5 +245,6 @@ void register_country_services(Dos& dos);
 void register_file_services(Dos& dos);
 void register_bios_services(Dos& dos);
 void register_disk_services(Dos& dos);
+void register_critical_services(Dos& dos);
 
 // ---- Declarations added by the file and disk services go below. ----

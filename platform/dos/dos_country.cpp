@@ -14,7 +14,7 @@ struct Country {
 };
 
 constexpr Country kCountries[] = {
-    {1, 0, "$", ',', '.', '/', ':', ',', false},
+    {1, 0, "$", ',', '.', '-', ':', ',', false},   // as DOS has it for the United States
     {2, 2, "$", ' ', ',', '-', ':', ';', true},
     {3, 1, "$", ',', '.', '/', ':', ',', false},
     {31, 1, "f", '.', ',', '-', ':', ';', true},

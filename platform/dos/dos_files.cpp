@@ -10,23 +10,19 @@ bool FileServices::path_at(RealAddr a, std::string& path, uint16_t& error) const
     return false;
 }
 
-HostFile* FileServices::host_file(uint16_t handle) {
+OpenFile* FileServices::open_file(uint16_t handle) {
     int e = dos.handle_entry(handle);
-    return e < 0 ? nullptr : dynamic_cast<HostFile*>(dos.sft[e].file.get());
+    return e < 0 ? nullptr : dynamic_cast<OpenFile*>(dos.sft[e].file.get());
 }
 
-std::vector<FileServices::CurrentDirectory> FileServices::current_directories() {
-    std::vector<CurrentDirectory> out;
-    for (int d = 0; d < 26; ++d) {
-        if (!drives.is_folder(d)) continue;
-        Drives::Path p;
-        std::string host;
-        HostNode n;
-        if (drives.parse(std::string(1, char('A' + d)) + ":", p, err::INVALID_DRIVE) == 0 &&
-            drives.folder(d, p.parts, Drives::ALL_LONG, host, nullptr, nullptr) == 0 && drives.root(d).resolve(host, n) == 0)
-            out.push_back(CurrentDirectory{d, n.st.st_dev, n.st.st_ino, n.path});
-    }
-    return out;
+bool FileServices::is_current_directory(int drive, const FsEntry& e) {
+    FsEntry cwd;
+    return drives.current_folder(drive, cwd) == 0 && drives.fs(drive).same(e, cwd);
+}
+
+bool FileServices::holds_current_directory(int drive, const FsEntry& e) {
+    FsEntry cwd;
+    return drives.current_folder(drive, cwd) == 0 && drives.fs(drive).contains(e, cwd);
 }
 
 namespace {

@@ -3,7 +3,6 @@
 // 4400h/4401h, file information by handle (71A6h) and file time
 // conversion (71A7h).
 #include <cstdio>
-#include <sys/statvfs.h>
 #include "disks/disk.h"
 #include "dos/file_services.h"
 
@@ -11,34 +10,19 @@ namespace {
 
 constexpr uint32_t SECTOR = 512;
 
-struct Space {
-    uint64_t free = 0, total = 0;
-};
-
-// A folder drive's free space: --free when given, else the host's.
-Space space_of(const Drives::Drive& d) {
-    Space s;
-    struct statvfs v;
-    if (fstatvfs(d.host.fd(), &v) == 0) {
-        s.free = uint64_t(v.f_bavail) * v.f_frsize;
-        s.total = uint64_t(v.f_blocks) * v.f_frsize;
-    }
-    if (d.fixed_free) s.free = d.free_bytes;
-    if (s.total < s.free) s.total = s.free;
-    return s;
-}
+uint16_t space_of(FileServices& fs, int d, Space& s) { return fs.drives.fs(d).space(s); }
 
 uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(v); }
 
-// The folder drive the path at a names ("C:\", "C:..."), or the current
-// drive; 0, or the error to answer with.
-uint16_t folder_drive_at(FileServices& fs, RealAddr a, int& d) {
+// The drive the path at a names ("C:\", "C:..."), or the current drive;
+// 0, or the error to answer with.
+uint16_t drive_at(FileServices& fs, RealAddr a, int& d) {
     std::string path;
     uint16_t e;
     if (!fs.path_at(a, path, e)) return e;
     d = fs.drives.current;
     if (path.size() >= 2 && path[1] == ':') d = (path[0] | 0x20) - 'a';
-    if (d < 0 || d >= 26 || !fs.drives.is_folder(d)) return err::INVALID_DRIVE;
+    if (!fs.drives.mapped(d)) return err::INVALID_DRIVE;
     return 0;
 }
 
@@ -47,47 +31,52 @@ int ioctl_drive_number(FileServices& fs, const Cpu& c) { return c.bl() == 0 ? fs
 }  // namespace
 
 // 36h: DL drive (0 = default): AX sectors per cluster, BX free clusters,
-// CX bytes per sector, DX total clusters; AX FFFFh for a bad drive.
+// CX bytes per sector, DX total clusters; AX FFFFh for a bad drive. A
+// folder counts in clusters of 64 sectors; figures beyond 2 GB are cut.
 void free_space_36(FileServices& fs, Cpu& c) {
     int d = c.dl() == 0 ? fs.drives.current : c.dl() - 1;
-    if (!fs.drives.is_folder(d)) return c.set_ax(0xFFFF);
-    Space s = space_of(fs.drives.drive(d));
-    const uint32_t spc = 64, cluster = spc * SECTOR;   // figures beyond 2 GB are cut
-    c.set_ax(spc);
-    c.set_bx(uint16_t(std::min<uint64_t>(s.free / cluster, 0xFFFF)));
-    c.set_cx(SECTOR);
-    c.set_dx(uint16_t(std::min<uint64_t>(s.total / cluster, 0xFFFF)));
+    Space s;
+    if (!fs.drives.mapped(d) || space_of(fs, d, s)) return c.set_ax(0xFFFF);
+    uint32_t spc = s.sectors_per_cluster ? s.sectors_per_cluster : 64, cluster = spc * s.bytes_per_sector;
+    c.set_ax(uint16_t(spc));
+    c.set_bx(uint16_t(std::min<uint64_t>(s.free_bytes / cluster, 0xFFFF)));
+    c.set_cx(uint16_t(s.bytes_per_sector));
+    c.set_dx(uint16_t(std::min<uint64_t>(s.total_bytes / cluster, 0xFFFF)));
 }
 
-// 7303h: DS:DX a drive's root ("C:\"), ES:DI the 44-byte record, CX its size.
+// 7303h: DS:DX a drive's root ("C:\"), ES:DI the 44-byte record, CX its
+// size. A folder counts in clusters of 8 sectors; the sector figures are
+// the clusters' (whole clusters only).
 void free_space_7303(FileServices& fs, Cpu& c) {
     if (c.cx() < 0x2C) return c.fail(ERR_BAD_LENGTH);
     int d;
-    if (uint16_t e = folder_drive_at(fs, RealAddr{c.ds, c.dx()}, d)) return c.fail(e);
-    Space s = space_of(fs.drives.drive(d));
-    const uint32_t spc = 8;
-    uint32_t free_sectors = clamp32(s.free / SECTOR), total_sectors = clamp32(s.total / SECTOR);
+    Space s;
+    if (uint16_t e = drive_at(fs, RealAddr{c.ds, c.dx()}, d)) return c.fail(e);
+    if (uint16_t e = space_of(fs, d, s)) return c.fail(e);
+    uint32_t spc = s.sectors_per_cluster ? s.sectors_per_cluster : 8;
+    uint64_t cluster = uint64_t(spc) * s.bytes_per_sector;
+    uint32_t free_clusters = clamp32(s.free_bytes / cluster), total_clusters = clamp32(s.total_bytes / cluster);
     Machine& m = fs.dos.m;
     RealAddr a{c.es, c.di()};
     for (uint32_t i = 0; i < 0x2C; ++i) m.wr8(a + i, 0);
     m.wr16(a + 0x00, 0x2C);
     m.wr16(a + 0x02, 0);
     m.wr32(a + 0x04, spc);
-    m.wr32(a + 0x08, SECTOR);
-    m.wr32(a + 0x0C, free_sectors / spc);
-    m.wr32(a + 0x10, total_sectors / spc);
-    m.wr32(a + 0x14, free_sectors);
-    m.wr32(a + 0x18, total_sectors);
-    m.wr32(a + 0x1C, free_sectors / spc);
-    m.wr32(a + 0x20, total_sectors / spc);
+    m.wr32(a + 0x08, s.bytes_per_sector);
+    m.wr32(a + 0x0C, free_clusters);
+    m.wr32(a + 0x10, total_clusters);
+    m.wr32(a + 0x14, clamp32(uint64_t(free_clusters) * spc));
+    m.wr32(a + 0x18, clamp32(uint64_t(total_clusters) * spc));
+    m.wr32(a + 0x1C, free_clusters);
+    m.wr32(a + 0x20, total_clusters);
     c.ok();
 }
 
 // 71A0h: DS:DX root name, ES:DI buffer of CX bytes for the file system's name.
 void volume_info_71a0(FileServices& fs, Cpu& c) {
     int d;
-    if (uint16_t e = folder_drive_at(fs, RealAddr{c.ds, c.dx()}, d)) return c.fail(e);
-    const std::string name = "FAT";
+    if (uint16_t e = drive_at(fs, RealAddr{c.ds, c.dx()}, d)) return c.fail(e);
+    const std::string name = fs.drives.fs(d).type_name();
     if (c.cx() > name.size()) fs.dos.m.write_asciiz(RealAddr{c.es, c.di()}, name);
     c.set_bx(0x4002);   // long names, letter case kept
     c.set_cx(255);
@@ -98,11 +87,8 @@ void volume_info_71a0(FileServices& fs, Cpu& c) {
 // 71A6h: BX handle, DS:DX the 52-byte file information record.
 void file_info_71a6(FileServices& fs, Cpu& c) {
     if (fs.dos.handle_entry(c.bx()) < 0) return c.fail(err::INVALID_HANDLE);
-    HostFile* f = fs.host_file(c.bx());
+    OpenFile* f = fs.open_file(c.bx());
     if (!f) return c.fail(err::INVALID_FUNCTION);
-    struct stat st;
-    if (fstat(f->fd(), &st) != 0) return c.fail(err::ACCESS_DENIED);
-    HostRef ref{f->fd()};
     Machine& m = fs.dos.m;
     RealAddr a{c.ds, c.dx()};
     auto ft = [&](uint32_t at, time_t t) {
@@ -110,16 +96,17 @@ void file_info_71a6(FileServices& fs, Cpu& c) {
         m.wr32(a + at, uint32_t(v));
         m.wr32(a + at + 4, uint32_t(v >> 32));
     };
-    m.wr32(a + 0x00, read_attributes(ref, st));
-    ft(0x04, created_time(ref, st));
-    ft(0x0C, st.st_atime);
-    ft(0x14, unix_time(f->node().stamp));
-    m.wr32(a + 0x1C, uint32_t(st.st_dev));
+    OpenFile::Identity id = f->identity();
+    m.wr32(a + 0x00, f->current_attributes());
+    ft(0x04, f->stamp(Stamp::created));
+    ft(0x0C, f->stamp(Stamp::accessed));
+    ft(0x14, f->stamp(Stamp::written));
+    m.wr32(a + 0x1C, id.volume);
     m.wr32(a + 0x20, 0);
-    m.wr32(a + 0x24, uint32_t(st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : st.st_size));
-    m.wr32(a + 0x28, uint32_t(st.st_nlink));
-    m.wr32(a + 0x2C, uint32_t(uint64_t(st.st_ino) >> 32));
-    m.wr32(a + 0x30, uint32_t(st.st_ino));
+    m.wr32(a + 0x24, f->size());
+    m.wr32(a + 0x28, id.links);
+    m.wr32(a + 0x2C, uint32_t(id.index >> 32));
+    m.wr32(a + 0x30, uint32_t(id.index));
     c.ok();
 }
 
@@ -176,7 +163,7 @@ void ioctl_drive(FileServices& fs, Cpu& c) {
         int e = fs.dos.handle_entry(c.bx());
         if (e < 0) return c.fail(err::INVALID_HANDLE);
         uint16_t info = fs.dos.sft[e].file->device_info();
-        c.set_dx(info & devinfo::DEVICE ? info : uint16_t(info | 0x8000));
+        c.set_dx(info);   // a folder drive's files carry bit 15 themselves
         return c.ok();
     }
     case 0x0E:   // logical drive map: one letter per drive

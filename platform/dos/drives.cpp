@@ -1,11 +1,10 @@
-// DOS drives over host folders.
+// DOS drives and the walk of DOS paths.
 #include "dos/drives.h"
 #include <algorithm>
-#include <cerrno>
 #include <unistd.h>
 #include "disks/disk.h"
 #include "dos/dos.h"
-#include "dos/dos_names.h"
+#include "fs/dos_names.h"
 #include "options.h"
 
 namespace {
@@ -47,8 +46,15 @@ bool Drives::add_folder(char letter, const std::string& dir, std::string& error)
     if (!host.open(dir, error)) return false;
     drives_[d] = Drive{};
     drives_[d].mapped = true;
-    drives_[d].host = std::move(host);
+    drives_[d].fs = std::make_shared<FolderFs>(std::move(host), folders_, clock_);
     return true;
+}
+
+void Drives::add_disk(int d, std::shared_ptr<FileSystem> fs) {
+    drives_[d] = Drive{};
+    drives_[d].mapped = true;
+    drives_[d].is_disk = true;
+    drives_[d].fs = std::move(fs);
 }
 
 int Drives::logical_drive_count() const {
@@ -123,20 +129,29 @@ void Drives::split_last(const std::string& p, std::string& dir, std::string& nam
     }
 }
 
-uint16_t Drives::folder(int drive, const std::vector<std::string>& parts, size_t short_from, std::string& host,
+uint16_t Drives::folder(int drive, const std::vector<std::string>& parts, size_t short_from, FsEntry& dir,
                         std::vector<std::string>* dos_names, std::vector<std::string>* short_names) {
-    const HostRoot& root = drives_[drive].host;
-    host.clear();
+    FileSystem& f = fs(drive);
+    if (uint16_t e = f.root(dir)) return e;
     for (size_t i = 0; i < parts.size(); ++i) {
         bool short_form = i >= short_from;
         std::string key = lookup_key(parts[i], short_form);
-        HostEntry e;
-        if (key.empty() || !folders.lookup(root, host, key, short_form, e) || !e.is_dir) return err::PATH_NOT_FOUND;
-        host = e.path;
-        if (dos_names) dos_names->push_back(e.dos_name());
-        if (short_names) short_names->push_back(e.short_name);
+        FsEntry e;
+        bool found = false;
+        if (key.empty()) return err::PATH_NOT_FOUND;
+        if (uint16_t r = f.lookup(dir, key, short_form, e, found)) return r;
+        if (!found || !e.is_dir()) return err::PATH_NOT_FOUND;
+        dir = std::move(e);
+        if (dos_names) dos_names->push_back(dir.dos_name());
+        if (short_names) short_names->push_back(dir.short_name);
     }
     return 0;
+}
+
+uint16_t Drives::current_folder(int drive, FsEntry& dir, std::vector<std::string>* short_names) {
+    Path p;
+    if (uint16_t e = parse(std::string(1, char('A' + drive)) + ":", p, err::INVALID_DRIVE)) return e;
+    return folder(drive, p.parts, ALL_LONG, dir, nullptr, short_names);
 }
 
 uint16_t Drives::locate(const std::string& dos_path, Target& t, bool short_form, uint16_t bad_drive) {
@@ -144,12 +159,12 @@ uint16_t Drives::locate(const std::string& dos_path, Target& t, bool short_form,
     if (dos_path.empty()) return err::PATH_NOT_FOUND;
     Path path;
     if (uint16_t e = parse(dos_path, path, bad_drive)) return e;
-    if (drives_[path.drive].is_disk) return err::INVALID_DRIVE;   // no file services on images
     t.drive = path.drive;
     t.trailing_separator = path.trailing_separator;
     if (path.parts.empty()) {
         t.is_root = t.found = true;
-        t.entry.is_dir = true;
+        if (uint16_t e = fs(t.drive).root(t.entry)) return e;
+        t.dir = t.entry;
         return 0;
     }
     size_t short_from = short_form ? path.from_cwd : ALL_LONG;
@@ -160,8 +175,9 @@ uint16_t Drives::locate(const std::string& dos_path, Target& t, bool short_form,
     t.device = dosname::device_of(t.name);
     if (!t.device.empty()) return 0;
     std::string key = lookup_key(t.name, last_short);
-    t.found = !key.empty() && folders.lookup(drives_[path.drive].host, t.dir, key, last_short, t.entry);
-    if (t.found && t.trailing_separator && !t.entry.is_dir) return err::PATH_NOT_FOUND;
+    if (!key.empty())
+        if (uint16_t e = fs(t.drive).lookup(t.dir, key, last_short, t.entry, t.found)) return e;
+    if (t.found && t.trailing_separator && !t.entry.is_dir()) return err::PATH_NOT_FOUND;
     return 0;
 }
 
@@ -178,13 +194,13 @@ std::string Drives::full_path(int drive, const std::vector<std::string>& parts) 
 bool Drives::set_current_directory(const std::string& dos_path) {
     Path p;
     if (parse(dos_path, p, err::INVALID_DRIVE)) return false;
-    if (drives_[p.drive].is_disk) {   // an image drive starts at its root
-        if (!p.parts.empty()) return false;
+    if (p.parts.empty()) {   // a root needs nothing read from the drive
         current = p.drive;
+        drives_[p.drive].cwd.clear();
         return true;
     }
     Target t;
-    if (locate(dos_path, t, false, err::INVALID_DRIVE) || !t.found || !t.entry.is_dir) return false;
+    if (locate(dos_path, t, false, err::INVALID_DRIVE) || !t.found || !t.entry.is_dir()) return false;
     current = t.drive;
     std::vector<std::string> parts = t.dir_names;
     if (!t.is_root) parts.push_back(t.entry.dos_name());
@@ -199,23 +215,24 @@ uint16_t Drives::load_file(const std::string& dos_path, std::vector<uint8_t>& da
                            std::string& host) {
     Target t;
     if (uint16_t e = locate(dos_path, t, false, err::INVALID_DRIVE)) return e;
-    if (!t.found || t.entry.is_dir || !t.device.empty()) return err::FILE_NOT_FOUND;
-    HostNode n;
-    if (resolve(t, n) != 0 || !n.is_file()) return err::FILE_NOT_FOUND;
+    if (!t.found || t.entry.is_dir() || !t.device.empty()) return err::FILE_NOT_FOUND;
+    std::shared_ptr<OpenFile> f;
+    OpenRequest rq;
+    rq.mode = 0;
+    if (uint16_t e = fs(t.drive).open(t.entry, rq, false, t.drive, f)) return e == err::ACCESS_DENIED ? err::FILE_NOT_FOUND : e;
     data.clear();
     uint8_t buf[65536];
     for (;;) {
-        ssize_t k = pread(n.fd.get(), buf, sizeof buf, off_t(data.size()));
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0) return err::ACCESS_DENIED;
-        if (k == 0) break;
-        data.insert(data.end(), buf, buf + k);
+        IoResult r = f->read_at(uint32_t(data.size()), buf, sizeof buf);
+        if (!r.ok) return r.error;
+        if (r.count == 0) break;
+        data.insert(data.end(), buf, buf + r.count);
         if (data.size() > 0x200000) break;   // more than any program DOS could load
     }
     std::vector<std::string> parts = t.dir_names;
     parts.push_back(t.entry.dos_name());
     full = dosname::upper(full_path(t.drive, parts));
-    host = join(drives_[t.drive].host.real(), n.path);
+    host = fs(t.drive).host_path(t.entry);
     return 0;
 }
 
@@ -235,13 +252,14 @@ bool configure_drives(Dos& dos, const Options& o, std::string& error) {
     for (const auto& l : o.labels) {
         int n = l.first - 'A';
         if (!d.mapped(n)) return error = std::string("--label for a drive that is not mapped: ") + l.first, false;
+        if (!d.is_folder(n)) return error = std::string("--label for a disk image drive (its label is on the disk): ") + l.first, false;
         d.drive(n).label = l.second;
     }
     for (const auto& f : o.free_space) {
         int n = f.first - 'A';
         if (!d.mapped(n)) return error = std::string("--free for a drive that is not mapped: ") + f.first, false;
-        d.drive(n).fixed_free = true;
-        d.drive(n).free_bytes = f.second;
+        if (!d.is_folder(n)) return error = std::string("--free for a disk image drive (its FAT tells): ") + f.first, false;
+        static_cast<FolderFs&>(d.fs(n)).fix_free(f.second);   // a folder drive's is a FolderFs
     }
     if (!d.set_current_directory(o.cwd)) {
         error = "bad --cwd " + o.cwd;

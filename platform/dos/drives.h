@@ -1,29 +1,35 @@
-// DOS drives over host folders: letters, labels, free space, current
-// directories, and the mapping of DOS paths to host files that never
-// leaves a drive's folder.
+// DOS drives: letters, current directories, and the walk of DOS paths to
+// the entries of each drive's file system (a host folder or a FAT volume,
+// fs/file_system.h).
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
-#include "fs/folder/host_dir.h"
-#include "fs/folder/host_root.h"
+#include "fs/file_system.h"
+#include "fs/folder/folder_fs.h"
+
+class Clock;
 
 class Drives {
 public:
+    explicit Drives(const Clock& clock) : clock_(clock), folders_(std::make_shared<FolderFs::Shared>()) {}
+
     struct Drive {
         bool mapped = false;
         bool is_disk = false;    // a disk image drive (disk.h), not a host folder
-        HostRoot host;           // the host folder; everything on the drive is reached through it
+        std::shared_ptr<FileSystem> fs;   // everything on the drive is reached through it
         std::string cwd;         // DOS current directory without drive, e.g. "WORK\Sub" ("" = root)
-        std::string label;       // volume label; empty: none
-        bool fixed_free = false; // free space given by --free
-        uint64_t free_bytes = 0;
+        std::string label;       // a folder drive's volume label (--label); empty: none
     };
 
     bool add_folder(char letter, const std::string& dir, std::string& error);
+    // Drive d on a file system of a disk image.
+    void add_disk(int d, std::shared_ptr<FileSystem> fs);
     bool mapped(int drive) const { return drive >= 0 && drive < 26 && drives_[drive].mapped; }
     bool is_folder(int drive) const { return mapped(drive) && !drives_[drive].is_disk; }
+    FileSystem& fs(int drive) { return *drives_[drive].fs; }
     int current = 2;             // 0 = A:
     int logical_drive_count() const;   // the highest mapped letter, at least 5
     Drive& drive(int d) { return drives_[d]; }
@@ -48,33 +54,31 @@ public:
     // ("SUB\*.TXT" gives "SUB\" and "*.TXT"; "C:X" gives "C:" and "X").
     static void split_last(const std::string& dos_path, std::string& dir, std::string& name);
 
-    // Where a DOS path leads on the host. With short_form (the old,
+    // Where a DOS path leads on its drive. With short_form (the old,
     // non-long-name services) every component typed is taken in its 8.3
     // form and only short names match; the current directory's components
     // are looked up by the names it holds.
     struct Target {
         int drive = 0;
-        std::string dir;                       // host path (from the drive's folder) of the folder holding the entry
+        FsEntry dir;                           // the folder holding the entry
         std::vector<std::string> dir_names;    // DOS names of that folder's path from the root
         std::string name;                      // the last component as given; empty for the root
         bool is_root = false;
         bool found = false;                    // entry is valid
-        HostEntry entry;                       // entry.path: the entry's host path
+        FsEntry entry;
         std::string device;                    // the device the last component names, if any
         bool trailing_separator = false;
     };
-    // 0 or a DOS error: 3 when a folder on the way is missing, or the bad_drive error.
+    // 0 or a DOS error: 3 when a folder on the way is missing, the bad_drive
+    // error, or what the file system answers.
     uint16_t locate(const std::string& dos_path, Target& t, bool short_form, uint16_t bad_drive);
-    // The host path of a folder given by its components; 0 or 3. The
-    // components from short_from on are 8.3 names (ALL_LONG: none is).
+    // The folder given by its components; 0, 3 or the file system's error.
+    // The components from short_from on are 8.3 names (ALL_LONG: none is).
     static constexpr size_t ALL_LONG = size_t(-1);
-    uint16_t folder(int drive, const std::vector<std::string>& parts, size_t short_from, std::string& host,
+    uint16_t folder(int drive, const std::vector<std::string>& parts, size_t short_from, FsEntry& dir,
                     std::vector<std::string>* dos_names, std::vector<std::string>* short_names);
-    // The host object of an entry located before; 0 or an errno.
-    int resolve(const Target& t, HostNode& n, bool follow_last = true) const {
-        return drives_[t.drive].host.resolve(t.entry.path, n, follow_last);
-    }
-    const HostRoot& root(int drive) const { return drives_[drive].host; }
+    // The folder of a drive's current directory.
+    uint16_t current_folder(int drive, FsEntry& dir, std::vector<std::string>* short_names = nullptr);
     // "C:\WORK\SUB" from a drive and its components.
     static std::string full_path(int drive, const std::vector<std::string>& parts);
 
@@ -83,8 +87,8 @@ public:
     uint16_t load_file(const std::string& dos_path, std::vector<uint8_t>& data, std::string& full,
                        std::string& host);
 
-    HostFolders folders;
-
 private:
+    const Clock& clock_;
+    std::shared_ptr<FolderFs::Shared> folders_;
     std::array<Drive, 26> drives_;
 };

@@ -1,5 +1,5 @@
 // Current directories and full names: 3Bh, 47h, 60h, 713Bh, 7147h, 7160h.
-#include "dos/dos_names.h"
+#include "fs/dos_names.h"
 #include "dos/file_services.h"
 
 namespace {
@@ -24,17 +24,16 @@ uint16_t canonical(FileServices& fs, RealAddr a, std::string& out) {
     if (path.empty()) return err::PATH_NOT_FOUND;
     Drives::Path p;
     if ((e = fs.drives.parse(path, p, err::PATH_NOT_FOUND))) return e;
-    if (fs.drives.is_folder(p.drive)) {
-        const HostRoot& root = fs.drives.root(p.drive);
-        size_t known = p.absolute ? p.parts.size() : p.from_cwd;
-        std::string dir;
-        for (size_t i = 0; i < known; ++i) {
-            HostEntry h;
-            if (!fs.drives.folders.lookup(root, dir, dosname::trim_long_name(p.parts[i]), false, h)) break;
-            p.parts[i] = h.short_name;
-            if (!h.is_dir) break;
-            dir = h.path;
-        }
+    size_t known = p.absolute ? p.parts.size() : p.from_cwd;
+    FileSystem& f = fs.drives.fs(p.drive);
+    FsEntry dir;
+    bool found = f.root(dir) == 0;
+    for (size_t i = 0; found && i < known; ++i) {
+        FsEntry h;
+        if (f.lookup(dir, dosname::trim_long_name(p.parts[i]), false, h, found) || !found) break;
+        p.parts[i] = h.short_name;
+        if (!h.is_dir()) break;
+        dir = std::move(h);
     }
     out = dosname::upper(Drives::full_path(p.drive, p.parts));
     return out.size() < MAX_PATH ? 0 : err::PATH_NOT_FOUND;
@@ -48,7 +47,7 @@ void change_directory(FileServices& fs, Cpu& c, bool long_names) {
     if (!fs.path_at(RealAddr{c.ds, c.dx()}, path, e)) return c.fail(e);
     Drives::Target t;
     if ((e = fs.drives.locate(path, t, !long_names, err::INVALID_DRIVE))) return c.fail(e);
-    if (!t.device.empty() || !t.found || !t.entry.is_dir) return c.fail(err::PATH_NOT_FOUND);
+    if (!t.device.empty() || !t.found || !t.entry.is_dir()) return c.fail(err::PATH_NOT_FOUND);
     std::vector<std::string> parts = t.dir_names;
     if (!t.is_root) parts.push_back(t.entry.dos_name());
     std::string cwd = joined(parts);
@@ -61,17 +60,10 @@ void change_directory(FileServices& fs, Cpu& c, bool long_names) {
 void current_directory_47(FileServices& fs, Cpu& c) {
     int d = drive_of(fs, c.dl());
     if (!fs.drives.mapped(d)) return c.fail(err::INVALID_DRIVE);
-    std::string text;
-    if (fs.drives.is_folder(d)) {
-        Drives::Path p;
-        std::string real;
-        std::vector<std::string> shorts;
-        if (fs.drives.parse(std::string(1, char('A' + d)) + ":", p, err::INVALID_DRIVE) == 0 &&
-            fs.drives.folder(d, p.parts, Drives::ALL_LONG, real, nullptr, &shorts) == 0)
-            text = joined(shorts);
-        else
-            text = dosname::upper(fs.drives.drive(d).cwd);
-    }
+    std::vector<std::string> shorts;
+    FsEntry dir;
+    std::string text = fs.drives.current_folder(d, dir, &shorts) == 0 ? joined(shorts)
+                                                                        : dosname::upper(fs.drives.drive(d).cwd);
     if (text.size() > 63) return c.fail(err::PATH_NOT_FOUND);   // the caller's buffer holds 64 bytes
     fs.dos.m.write_asciiz(RealAddr{c.ds, c.si()}, text);
     c.set_ax(0x0100);
@@ -110,11 +102,11 @@ void full_path_7160(FileServices& fs, Cpu& c) {
         if ((e = fs.drives.locate(path, t, false, err::PATH_NOT_FOUND))) return c.fail(e);
         std::vector<std::string> parts;
         if (c.cl() == 1) {
-            std::string real;
+            FsEntry dir;
             Drives::Path p;
             fs.drives.parse(path, p, err::PATH_NOT_FOUND);
             if (!t.is_root) p.parts.pop_back();
-            if ((e = fs.drives.folder(t.drive, p.parts, Drives::ALL_LONG, real, nullptr, &parts))) return c.fail(e);
+            if ((e = fs.drives.folder(t.drive, p.parts, Drives::ALL_LONG, dir, nullptr, &parts))) return c.fail(e);
         } else {
             parts = t.dir_names;
         }

@@ -1,6 +1,6 @@
 // Finds: the long-file-name find (714Eh, 714Fh, 71A1h) with its 318-byte
 // record, and the old find through the disk transfer area (4Eh, 4Fh).
-#include "dos/dos_names.h"
+#include "fs/dos_names.h"
 #include "dos/file_services.h"
 
 uint16_t SearchTable::add(Search s) {
@@ -29,20 +29,17 @@ bool SearchTable::close(uint16_t handle) { return searches_.erase(handle) != 0; 
 namespace {
 
 bool mask_ok(uint8_t a, uint8_t allowed, uint8_t required) {
-    const uint8_t special = attr::HIDDEN | attr::SYSTEM | attr::LABEL | attr::DIRECTORY;
-    return (a & special & ~allowed) == 0 && (a & required) == required;
+    return (a & attr::SPECIAL & ~allowed) == 0 && (a & required) == required;
 }
 
-FoundEntry entry_of(const std::string& long_name, const std::string& short_name, const HostNode& n) {
+// An entry that stays while the search lasts, with its own names.
+FoundEntry fixed_entry(const std::string& long_name, const std::string& short_name, uint8_t attrs, time_t t) {
     FoundEntry f;
-    f.long_name = long_name;
-    f.short_name = short_name;
-    HostRef ref{n.fd.get()};
-    f.attrs = read_attributes(ref, n.st);
-    f.size = n.is_dir() ? 0 : uint64_t(n.st.st_size);
-    f.created = created_time(ref, n.st);
-    f.accessed = n.st.st_atime;
-    f.written = n.st.st_mtime;
+    f.entry.long_name = long_name;
+    f.entry.short_name = short_name;
+    f.entry.attrs = attrs;
+    f.entry.created = f.entry.accessed = f.entry.written = t;
+    f.always = true;
     return f;
 }
 
@@ -68,15 +65,11 @@ uint16_t collect(FileServices& fs, const std::string& search_path, uint8_t allow
     Drives::split_last(search_path, dir_text, pattern);
     Drives::Path p;
     if (uint16_t e = fs.drives.parse(dir_text, p, err::INVALID_DRIVE)) return e;
-    const Drives::Drive& drive = fs.drives.drive(p.drive);
-    if (drive.is_disk) return err::INVALID_DRIVE;
     s.drive = p.drive;
-    std::string dir;
+    FileSystem& f = fs.drives.fs(p.drive);
+    FsEntry dir;
     if (uint16_t e = fs.drives.folder(p.drive, p.parts, old_style ? p.from_cwd : Drives::ALL_LONG, dir, nullptr, nullptr))
         return e;
-    const HostRoot& root = fs.drives.root(p.drive);
-    HostNode folder;
-    if (root.resolve(dir, folder) != 0 || !folder.is_dir()) return err::PATH_NOT_FOUND;
     if (old_style && !dosname::to_short_form(pattern, true, pattern)) pattern.clear();
     if (pattern.empty()) return 0;
     auto matches = [&](const std::string& long_name, const std::string& short_name) {
@@ -84,52 +77,49 @@ uint16_t collect(FileServices& fs, const std::string& search_path, uint8_t allow
         return dosname::match_long(pattern, long_name) || dosname::match_short(pattern, short_name);
     };
     bool label_only = old_style && (allowed & attr::LABEL);
-    auto keep = [&](FoundEntry f) {
-        if (label_only ? f.attrs == attr::LABEL : mask_ok(f.attrs, allowed, required)) s.entries.push_back(f);
+    auto keep = [&](FoundEntry e) {
+        uint8_t a = e.entry.attrs;
+        if (label_only ? a == attr::LABEL : mask_ok(a, allowed, required)) s.entries.push_back(std::move(e));
     };
     std::string device = dosname::has_wildcards(pattern) ? "" : dosname::device_of(pattern);
     if (!device.empty()) {
-        FoundEntry f;
-        f.short_name = device;
-        f.attrs = old_style ? 0x40 : 0;   // the old find marks a device so
-        f.created = f.accessed = f.written = unix_time(dos_now(fs.dos.clock));
-        f.always = true;
-        keep(f);
+        // The old find marks a device so.
+        keep(fixed_entry("", device, old_style ? 0x40 : 0, unix_time(dos_now(fs.dos.clock))));
         return 0;
     }
-    if (p.parts.empty() && !drive.label.empty()) {
-        FoundEntry f;
-        f.short_name = old_style ? label_in_short_form(drive.label) : drive.label.substr(0, 11);
-        f.attrs = attr::LABEL;
-        f.created = f.accessed = f.written = folder.st.st_mtime;
-        f.always = true;
-        if (matches("", f.short_name)) keep(f);
+    if (p.parts.empty()) {
+        std::string label = fs.drives.drive(p.drive).label;
+        if (label.empty())
+            if (uint16_t e = f.label(label)) return e;
+        if (!label.empty()) {
+            std::string name = old_style ? label_in_short_form(label) : label.substr(0, 11);
+            if (matches("", name)) keep(fixed_entry("", name, attr::LABEL, dir.written));
+        }
     }
     if (label_only) return 0;
     if (!p.parts.empty()) {
+        auto dots = [&](FsEntry e, const char* name) {
+            FoundEntry f;
+            f.entry = std::move(e);
+            f.entry.long_name = f.entry.short_name = name;
+            f.always = true;
+            keep(std::move(f));
+        };
         std::vector<std::string> up = p.parts;
         up.pop_back();
-        std::string parent_dir;
-        HostNode parent;
-        if (matches(".", ".")) {
-            FoundEntry f = entry_of(".", ".", folder);
-            f.always = true;
-            keep(f);
-        }
-        if (matches("..", "..") && fs.drives.folder(p.drive, up, Drives::ALL_LONG, parent_dir, nullptr, nullptr) == 0 &&
-            root.resolve(parent_dir, parent) == 0) {
-            FoundEntry f = entry_of("..", "..", parent);
-            f.always = true;
-            keep(f);
-        }
+        FsEntry dot = dir, parent;
+        bool has_parent = fs.drives.folder(p.drive, up, Drives::ALL_LONG, parent, nullptr, nullptr) == 0;
+        if (uint16_t e = f.dot_entries(dir, dot, parent)) return e;
+        if (matches(".", ".")) dots(dot, ".");
+        if (matches("..", "..") && has_parent) dots(parent, "..");
     }
-    for (const HostEntry& h : fs.drives.folders.list(root, dir)) {
+    std::vector<FsEntry> entries;
+    if (uint16_t e = f.list(dir, entries)) return e;
+    for (FsEntry& h : entries) {
         if (!matches(h.long_name, h.short_name)) continue;
-        HostNode n;
-        if (root.resolve_in(folder, h.host, n) != 0) continue;
-        FoundEntry f = entry_of(h.long_name, h.short_name, n);
-        f.path = join(dir, h.host);
-        keep(f);
+        FoundEntry e;
+        e.entry = std::move(h);
+        keep(std::move(e));
     }
     return 0;
 }
@@ -138,9 +128,7 @@ uint16_t collect(FileServices& fs, const std::string& search_path, uint8_t allow
 const FoundEntry* take(FileServices& fs, Search& s) {
     while (s.next < s.entries.size()) {
         const FoundEntry& f = s.entries[s.next++];
-        HostNode n;
-        if (f.always || (fs.drives.is_folder(s.drive) && fs.drives.root(s.drive).resolve(f.path, n, false) == 0))
-            return &f;
+        if (f.always || (fs.drives.mapped(s.drive) && fs.drives.fs(s.drive).still_there(f.entry))) return &f;
     }
     return nullptr;
 }
@@ -159,7 +147,7 @@ void put_time(Machine& m, RealAddr at, time_t t, bool dos_format, bool date_only
 }
 
 // The 318-byte find record of the long-file-name find.
-void put_record(Machine& m, RealAddr rec, const FoundEntry& f, bool dos_format) {
+void put_record(Machine& m, RealAddr rec, const FsEntry& f, bool dos_format) {
     RealAddr a = rec;
     for (uint32_t i = 0; i < 0x13E; ++i) m.wr8(a + i, 0);
     m.wr32(a + 0x00, f.attrs);
@@ -178,7 +166,7 @@ void put_record(Machine& m, RealAddr rec, const FoundEntry& f, bool dos_format) 
 constexpr uint8_t DTA_MARK[4] = {'K', 'L', 'D', 'F'};
 
 void put_dta(Machine& m, RealAddr dta, int drive, const std::string& pattern, uint8_t attrs, size_t next,
-             uint16_t handle, const FoundEntry& f) {
+             uint16_t handle, const FsEntry& f) {
     RealAddr a = dta;
     m.wr8(a + 0x00, uint8_t(0x80 | (drive + 1)));
     std::string t = dosname::pattern_template(pattern);
@@ -208,7 +196,7 @@ void find_first_714e(FileServices& fs, Cpu& c) {
     if ((e = collect(fs, search_path, c.cl(), c.ch(), false, s))) return c.fail(e);
     const FoundEntry* f = take(fs, s);
     if (!f) return c.fail(err::FILE_NOT_FOUND);
-    put_record(fs.dos.m, RealAddr{c.es, c.di()}, *f, c.si() != 0);
+    put_record(fs.dos.m, RealAddr{c.es, c.di()}, f->entry, c.si() != 0);
     c.set_ax(fs.finds.add(std::move(s)));
     c.set_cx(0);
     c.ok();
@@ -219,7 +207,7 @@ void find_next_714f(FileServices& fs, Cpu& c) {
     if (!s) return c.fail(err::INVALID_HANDLE);
     const FoundEntry* f = take(fs, *s);
     if (!f) return c.fail(err::NO_MORE_FILES);
-    put_record(fs.dos.m, RealAddr{c.es, c.di()}, *f, c.si() != 0);
+    put_record(fs.dos.m, RealAddr{c.es, c.di()}, f->entry, c.si() != 0);
     c.set_cx(0);
     c.ok();
 }
@@ -243,7 +231,7 @@ void find_first_4e(FileServices& fs, Cpu& c) {
         Drives::split_last(search_path, dir, name);
         return c.fail(dosname::has_wildcards(name) ? err::NO_MORE_FILES : err::FILE_NOT_FOUND);
     }
-    FoundEntry found = *f;
+    FsEntry found = f->entry;
     size_t next = s.next;
     std::string dir, pattern;
     Drives::split_last(search_path, dir, pattern);
@@ -269,13 +257,14 @@ void find_next_4f(FileServices& fs, Cpu& c) {
     const FoundEntry* f = take(fs, *s);
     if (!f) return c.fail(err::NO_MORE_FILES);
     m.wr16(a + 0x0D, uint16_t(s->next));
-    DosStamp st = dos_stamp(f->written);
-    m.wr8(a + 0x15, f->attrs);
+    const FsEntry& e = f->entry;
+    DosStamp st = dos_stamp(e.written);
+    m.wr8(a + 0x15, e.attrs);
     m.wr16(a + 0x16, st.time);
     m.wr16(a + 0x18, st.date);
-    m.wr32(a + 0x1A, f->size > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(f->size));
+    m.wr32(a + 0x1A, e.size > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(e.size));
     for (int i = 0; i < 13; ++i) m.wr8(a + 0x1E + i, 0);
-    m.write_asciiz(RealAddr{fs.dos.dta.seg, uint16_t(fs.dos.dta.off + 0x1E)}, f->short_name.substr(0, 12));
+    m.write_asciiz(RealAddr{fs.dos.dta.seg, uint16_t(fs.dos.dta.off + 0x1E)}, e.short_name.substr(0, 12));
     c.set_ax(0);
     c.ok();
 }

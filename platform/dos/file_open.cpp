@@ -1,23 +1,17 @@
 // Opening and creating files: 3Ch, 3Dh, 5Ah, 5Bh, 716Ch, and the stamps of
 // an open file (57h).
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-#include "dos/dos_names.h"
+#include "fs/dos_names.h"
 #include "dos/file_services.h"
 
 namespace {
 
-// What an open asks for.
-struct OpenRequest {
-    uint8_t mode = 2;               // access (bits 0-2), sharing (4-6), no inherit (7)
-    uint8_t attrs = 0;              // of a new file
+// What an open service asks for.
+struct OpenCall : OpenRequest {
     bool open_existing = true;
     bool truncate_existing = false;
     bool create_missing = false;
     bool short_form = true;         // an old service: 8.3 names
-    bool commit_each_write = false;
 };
 
 constexpr uint16_t OPENED = 1, CREATED = 2, REPLACED = 3;
@@ -56,126 +50,80 @@ std::shared_ptr<FileObject> device_object(FileServices& fs, const std::string& d
     return std::make_shared<NamedNulDevice>(device);
 }
 
-bool writes(uint8_t access) { return access == 1 || access == 2; }
+// A system file table entry and a handle of the current process, taken
+// before the open changes anything on the disk (a truncation, a new
+// entry): an open that cannot have them fails with the disk as it was.
+class NewHandle {
+public:
+    explicit NewHandle(Dos& dos) : dos_(dos), entry_(dos.sft_reserve()) {
+        if (entry_ >= 0) handle_ = dos.handle_alloc(uint16_t(entry_));
+    }
+    ~NewHandle() {
+        if (filled_) return;
+        if (handle_ >= 0) dos_.handle_unset(uint16_t(handle_));
+        if (entry_ >= 0) dos_.sft_release(uint16_t(entry_));
+    }
+    NewHandle(const NewHandle&) = delete;
+    NewHandle& operator=(const NewHandle&) = delete;
 
-// A handle of the current process for a new system file table entry.
-uint16_t install(FileServices& fs, std::shared_ptr<FileObject> f, uint8_t mode, uint16_t& handle) {
-    int e = fs.dos.sft_alloc(std::move(f), mode);
-    if (e < 0) return err::TOO_MANY_OPEN;
-    int h = fs.dos.handle_alloc(uint16_t(e));
-    if (h < 0) {
-        fs.dos.sft_release(uint16_t(e));
-        return err::TOO_MANY_OPEN;
+    bool held() const { return handle_ >= 0; }
+    uint16_t fill(std::shared_ptr<FileObject> f, uint8_t mode) {
+        dos_.sft_fill(uint16_t(entry_), std::move(f), mode);
+        filled_ = true;
+        return uint16_t(handle_);
     }
-    handle = uint16_t(h);
-    return 0;
-}
 
-uint16_t open_existing(FileServices& fs, const Drives::Target& t, const OpenRequest& rq, int& fd,
-                       std::shared_ptr<FileNode>& node, uint16_t& action) {
-    if (!rq.open_existing && !rq.truncate_existing) return err::FILE_EXISTS;
-    HostNode n;
-    if (fs.drives.resolve(t, n) != 0) return err::FILE_NOT_FOUND;
-    if (!n.is_file()) return err::ACCESS_DENIED;
-    uint8_t attrs = read_attributes(HostRef{n.fd.get()}, n.st);
-    bool write = writes(rq.mode & 7) || rq.truncate_existing;
-    if (write && (attrs & attr::READ_ONLY)) return err::ACCESS_DENIED;
-    // By its name in the folder just found, never through a link; not
-    // blocking, should something else have taken the name since.
-    fd = openat(n.parent.get(), n.name.c_str(),
-                (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return err::ACCESS_DENIED;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != n.st.st_dev || st.st_ino != n.st.st_ino) {
-        close(fd);
-        return err::ACCESS_DENIED;
-    }
-    node = fs.files.node(st, attrs);
-    if (!sharing_allows(*node, rq.mode)) {
-        close(fd);
-        return ERR_SHARING;
-    }
-    action = OPENED;
-    if (rq.truncate_existing) {
-        keep_created_time(HostRef{fd});
-        if (ftruncate(fd, 0) != 0) {
-            close(fd);
-            return err::ACCESS_DENIED;
-        }
-        node->stamp = dos_now(fs.dos.clock);
-        node->dirty = node->stamp_fixed = false;
-        set_modified_time(HostRef{fd}, unix_time(node->stamp));
-        action = REPLACED;
-    }
-    return 0;
-}
+private:
+    Dos& dos_;
+    int entry_, handle_ = -1;
+    bool filled_ = false;
+};
 
-uint16_t create_missing(FileServices& fs, Drives::Target& t, const OpenRequest& rq, int& fd,
-                        std::shared_ptr<FileNode>& node) {
+uint16_t create_missing(FileServices& fs, const Drives::Target& t, const OpenCall& rq, FsEntry& made,
+                        std::shared_ptr<OpenFile>& f) {
     if (!rq.create_missing) return err::FILE_NOT_FOUND;
     std::string name = dosname::new_entry_name(t.name, rq.short_form);
     if (name.empty()) return err::PATH_NOT_FOUND;
     std::vector<std::string> parts = t.dir_names;
     parts.push_back(name);
     if (Drives::full_path(t.drive, parts).size() >= MAX_PATH) return err::PATH_NOT_FOUND;
-    const HostRoot& root = fs.drives.root(t.drive);
-    HostNode dir;
-    if (root.resolve(t.dir, dir) != 0 || !dir.is_dir()) return err::PATH_NOT_FOUND;
-    {
-        KeepStamps keep(dir);
-        // Never through an entry DOS cannot see (a link leading out, a pipe).
-        fd = openat(dir.fd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    }
-    if (fd < 0) return errno == ENOENT ? err::PATH_NOT_FOUND : err::ACCESS_DENIED;
-    fs.drives.folders.changed(dir);
-    HostRef ref{fd};
-    DosStamp now = dos_now(fs.dos.clock);
-    set_modified_time(ref, unix_time(now));
-    write_created_time(ref, unix_time(now));
-    struct stat st;
-    fstat(fd, &st);
-    uint8_t attrs = uint8_t((rq.attrs & (attr::READ_ONLY | attr::HIDDEN | attr::SYSTEM)) | attr::ARCHIVE);
-    write_attributes(ref, st, attrs);
-    node = fs.files.node(st, attrs);
-    node->stamp = now;
-    if (!fs.drives.folders.lookup(root, t.dir, name, false, t.entry)) {
-        t.entry.host = name;
-        t.entry.short_name = dosname::upper(name);
-    }
-    return 0;
+    return fs.drives.fs(t.drive).create(t.dir, name, rq, t.drive, made, f);
 }
 
 // Opens, truncates or creates the file of a path for the current process.
-uint16_t open_file(FileServices& fs, const std::string& path, const OpenRequest& rq, uint16_t& handle,
+uint16_t open_file(FileServices& fs, const std::string& path, const OpenCall& rq, uint16_t& handle,
                    uint16_t& action) {
     // 716Ch knows access 4 too (read, leaving the access date); sharing goes to 4 (deny none).
     uint8_t access = rq.mode & 7, share = rq.mode >> 4 & 7;
     if ((access > 2 && (rq.short_form || access != 4)) || share > 4) return err::INVALID_ACCESS;
+    NewHandle slot(fs.dos);
+    if (!slot.held()) return err::TOO_MANY_OPEN;
     Drives::Target t;
     if (uint16_t e = fs.drives.locate(path, t, rq.short_form, err::INVALID_DRIVE)) return e;
+    bool may_exist = rq.open_existing || rq.truncate_existing;
     if (!t.device.empty()) {
-        if (!rq.open_existing && !rq.truncate_existing) return err::FILE_EXISTS;
+        if (!may_exist) return err::FILE_EXISTS;
         action = rq.truncate_existing ? REPLACED : OPENED;
-        return install(fs, device_object(fs, t.device), rq.mode, handle);
+        handle = slot.fill(device_object(fs, t.device), rq.mode);
+        return 0;
     }
-    if (t.is_root || (t.found && t.entry.is_dir)) return err::ACCESS_DENIED;
+    if (t.is_root || (t.found && t.entry.is_dir())) return err::ACCESS_DENIED;
     if (t.trailing_separator) return err::PATH_NOT_FOUND;
-    int fd = -1;
-    std::shared_ptr<FileNode> node;
-    uint16_t e;
+    std::shared_ptr<OpenFile> f;
     if (t.found) {
-        e = open_existing(fs, t, rq, fd, node, action);
+        if (!may_exist) return err::FILE_EXISTS;
+        action = rq.truncate_existing ? REPLACED : OPENED;
+        if (uint16_t e = fs.drives.fs(t.drive).open(t.entry, rq, rq.truncate_existing, t.drive, f)) return e;
     } else {
-        e = create_missing(fs, t, rq, fd, node);
+        FsEntry made;
         action = CREATED;
+        if (uint16_t e = create_missing(fs, t, rq, made, f)) return e;
     }
-    if (e) return e;
-    auto f = std::make_shared<HostFile>(fd, node, t.drive, t.entry.short_name, fs.dos.clock, rq.mode,
-                                        rq.commit_each_write);
-    return install(fs, std::move(f), rq.mode, handle);
+    handle = slot.fill(std::move(f), rq.mode);
+    return 0;
 }
 
-void open_service(FileServices& fs, Cpu& c, RealAddr name, const OpenRequest& rq) {
+void open_service(FileServices& fs, Cpu& c, RealAddr name, const OpenCall& rq) {
     std::string path;
     uint16_t e, handle = 0, action = 0;
     if (!fs.path_at(name, path, e)) return c.fail(e);
@@ -190,7 +138,7 @@ bool creatable(uint16_t attrs) { return !(attrs & (attr::LABEL | attr::DIRECTORY
 
 void create_3c(FileServices& fs, Cpu& c) {
     if (!creatable(c.cx())) return c.fail(err::ACCESS_DENIED);
-    OpenRequest rq;
+    OpenCall rq;
     rq.attrs = uint8_t(c.cx());
     rq.truncate_existing = rq.create_missing = true;
     rq.open_existing = false;
@@ -198,14 +146,14 @@ void create_3c(FileServices& fs, Cpu& c) {
 }
 
 void open_3d(FileServices& fs, Cpu& c) {
-    OpenRequest rq;
+    OpenCall rq;
     rq.mode = c.al();
     open_service(fs, c, RealAddr{c.ds, c.dx()}, rq);
 }
 
 void create_new_5b(FileServices& fs, Cpu& c) {
     if (!creatable(c.cx())) return c.fail(err::ACCESS_DENIED);
-    OpenRequest rq;
+    OpenCall rq;
     rq.attrs = uint8_t(c.cx());
     rq.open_existing = false;
     rq.create_missing = true;
@@ -221,7 +169,7 @@ void create_temp_5a(FileServices& fs, Cpu& c) {
     uint16_t e;
     if (!fs.path_at(buf, dir, e)) return c.fail(e);
     if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && dir.back() != ':') dir += '\\';
-    OpenRequest rq;
+    OpenCall rq;
     rq.attrs = uint8_t(c.cx());
     rq.open_existing = false;
     rq.create_missing = true;
@@ -247,7 +195,7 @@ void open_create_716c(FileServices& fs, Cpu& c) {
     if ((action_bits & ~0x13) || (action_bits & 3) == 3 || action_bits == 0) return c.fail(err::INVALID_FUNCTION);
     // The attributes are those of a file to create: an open ignores them.
     if ((action_bits & 0x10) && !creatable(c.cx())) return c.fail(err::ACCESS_DENIED);
-    OpenRequest rq;
+    OpenCall rq;
     rq.mode = uint8_t(c.bx());
     rq.attrs = uint8_t(c.cx());
     rq.open_existing = action_bits & 1;
@@ -268,38 +216,35 @@ void open_create_716c(FileServices& fs, Cpu& c) {
 // 4/5 last access (DX date), 6/7 creation (CX time, DX date, SI hundredths).
 void file_stamps_57(FileServices& fs, Cpu& c) {
     if (fs.dos.handle_entry(c.bx()) < 0) return c.fail(err::INVALID_HANDLE);
-    HostFile* f = fs.host_file(c.bx());
+    OpenFile* f = fs.open_file(c.bx());
     if (!f) return c.fail(err::INVALID_FUNCTION);   // a device has no stamps
-    HostRef ref{f->fd()};
-    struct stat st;
-    if (fstat(f->fd(), &st) != 0) return c.fail(err::ACCESS_DENIED);
     DosStamp given{c.cx(), c.dx()};
+    auto set = [&](Stamp which) {
+        if (!valid_stamp(given)) return c.fail(err::INVALID_DATA);
+        if (uint16_t e = f->set_stamp(which, given)) return c.fail(e);
+        c.ok();
+    };
     switch (c.al()) {
     case 0x00:
-        c.set_cx(f->node().stamp.time);
-        c.set_dx(f->node().stamp.date);
+        c.set_cx(f->time_word());
+        c.set_dx(f->date_word());
         return c.ok();
-    case 0x01:
-        if (!valid_stamp(given)) return c.fail(err::INVALID_DATA);
-        return f->set_stamp(given) ? c.ok() : c.fail(err::ACCESS_DENIED);
+    case 0x01: return set(Stamp::written);
     case 0x04:
         c.set_cx(0);
-        c.set_dx(dos_stamp(st.st_atime).date);
+        c.set_dx(dos_stamp(f->stamp(Stamp::accessed)).date);
         return c.ok();
     case 0x05:
         given.time = 0;
-        if (!valid_stamp(given)) return c.fail(err::INVALID_DATA);
-        return set_access_time(ref, unix_time(given)) ? c.ok() : c.fail(err::ACCESS_DENIED);
+        return set(Stamp::accessed);
     case 0x06: {
-        DosStamp s = dos_stamp(created_time(ref, st));
+        DosStamp s = dos_stamp(f->stamp(Stamp::created));
         c.set_cx(s.time);
         c.set_dx(s.date);
         c.set_si(0);
         return c.ok();
     }
-    case 0x07:
-        if (!valid_stamp(given)) return c.fail(err::INVALID_DATA);
-        return write_created_time(ref, unix_time(given)) ? c.ok() : c.fail(err::ACCESS_DENIED);
+    case 0x07: return set(Stamp::created);
     default: c.fail(err::INVALID_FUNCTION);
     }
 }

@@ -1,20 +1,17 @@
-// The file services of keldo-pc's DOS (INT 21h over host-folder drives):
-// their shared state, and the handlers of each group, one file per group.
+// The file services of keldo-pc's DOS (INT 21h over the drives' file
+// systems): their shared state, and the handlers of each group, one file
+// per group.
 #pragma once
 #include <map>
 #include <string>
 #include <vector>
 #include "dos/dos.h"
 #include "dos/drives.h"
-#include "fs/folder/host_file.h"
+#include "fs/file_system.h"
 
 // One entry a search found, with what the find records tell of it.
 struct FoundEntry {
-    std::string long_name, short_name;
-    uint8_t attrs = 0;
-    uint64_t size = 0;
-    time_t created = 0, accessed = 0, written = 0;
-    std::string path;   // its host path from the drive's folder, to pass over entries deleted since;
+    FsEntry entry;         // its place, to pass over entries deleted since
     bool always = false;   // an entry that cannot go: ".", "..", the label, a device
 };
 
@@ -46,42 +43,22 @@ struct FileServices {
     explicit FileServices(Dos& d) : dos(d), drives(*d.drives) {}
     Dos& dos;
     Drives& drives;
-    OpenFiles files;
     SearchTable finds{64};       // long-name finds (714Eh)
     SearchTable dta_finds{64};   // finds through the disk transfer area (4Eh)
     uint32_t temp_names = 0;     // names tried by 5Ah
 
     // A DOS path from guest memory; false (error 3) when it is longer than DOS allows.
     bool path_at(RealAddr a, std::string& path, uint16_t& error) const;
-    // The host file object behind a handle of the current process, or null.
-    HostFile* host_file(uint16_t handle);
-    // The current directories of all folder drives, as host objects.
-    struct CurrentDirectory {
-        int drive;
-        dev_t dev;
-        ino_t ino;
-        std::string path;   // from the drive's folder, links resolved
-    };
-    std::vector<CurrentDirectory> current_directories();
-};
-
-// While DOS adds, removes or renames entries of a folder, the folder keeps
-// its stamps, as on a FAT disk, where the folder's own entry in its parent
-// is not rewritten when its contents change.
-class KeepStamps {
-public:
-    explicit KeepStamps(const HostNode& dir) : fd_(dir.fd.get()), st_(dir.st) {}
-    ~KeepStamps() { restore_modified_time(HostRef{fd_}, st_); }
-    KeepStamps(const KeepStamps&) = delete;
-    KeepStamps& operator=(const KeepStamps&) = delete;
-
-private:
-    int fd_;
-    struct stat st_;
+    // The open file behind a handle of the current process; null for a device or no file.
+    OpenFile* open_file(uint16_t handle);
+    // Whether a folder is the current directory of its drive, or (holds)
+    // whether the current directory is it or lies in it.
+    bool is_current_directory(int drive, const FsEntry& e);
+    bool holds_current_directory(int drive, const FsEntry& e);
 };
 
 constexpr uint16_t MAX_PATH = 260;   // with the terminating NUL
-constexpr uint16_t ERR_SHARING = 0x20, ERR_BAD_LENGTH = 0x18, LFN_UNSUPPORTED = 0x7100;
+constexpr uint16_t ERR_BAD_LENGTH = 0x18, LFN_UNSUPPORTED = 0x7100;
 
 // Opening and creating (file_open.cpp).
 void create_3c(FileServices& fs, Cpu& c);

@@ -26,6 +26,9 @@ std::string elf_function_at(const std::string& path, uint32_t addr) {
         for (size_t k = 0; k < n; ++k) {
             const Elf32_Sym& s = syms[k];
             if (ELF32_ST_TYPE(s.st_info) != STT_FUNC && ELF32_ST_TYPE(s.st_info) != STT_NOTYPE) continue;
+            // Only places in the code: an absolute symbol is a number (a size, a count).
+            if (s.st_shndx == SHN_UNDEF || s.st_shndx >= eh->e_shnum || !(sh[s.st_shndx].sh_flags & SHF_EXECINSTR))
+                continue;
             if (s.st_name >= strtab.sh_size) continue;
             uint32_t end = s.st_value + (s.st_size ? s.st_size : 1);
             bool inside = addr >= s.st_value && (s.st_size ? addr < end : true);

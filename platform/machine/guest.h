@@ -91,5 +91,6 @@ enum ExtraTrap : uint16_t {
     TRAP_DRIVER_INTERRUPT,
     TRAP_CASE_MAP,               // the country information's case map routine
     TRAP_CPM_ENTRY,              // the CP/M-style call at PSP:05h (reached as E052:FEF0)
+    TRAP_CRITICAL_RETURN,        // where a program's INT 24h handler returns
     TRAP_COUNT
 };

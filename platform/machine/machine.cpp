@@ -1,5 +1,6 @@
 // The emulated CPU and its interrupt dispatch.
 #include "machine/machine.h"
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <stdexcept>
@@ -40,10 +41,9 @@ Machine::Machine() : ram_(layout::MEMORY_SIZE, 0), services_(TRAP_COUNT) {
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "open");
     // One host buffer; the ROM area is read-only for the guest, as on a PC
     // (the host still writes its stubs and tables there).
-    const uint32_t rom = uint32_t(layout::ROM_SEG) << 4, top = 0x100000;
-    check(uc_mem_map_ptr(uc_, 0, rom, UC_PROT_ALL, ram_.data()), "map memory");
-    check(uc_mem_map_ptr(uc_, rom, top - rom, UC_PROT_READ | UC_PROT_EXEC, ram_.data() + rom), "map ROM");
-    check(uc_mem_map_ptr(uc_, top, layout::MEMORY_SIZE - top, UC_PROT_ALL, ram_.data() + top), "map memory");
+    pages_.map(uc_, ram_.data(), layout::MEMORY_SIZE);
+    check(uc_hook_add(uc_, &translation_hook_, UC_HOOK_EDGE_GENERATED, (void*)&Machine::on_new_block, this, 1, 0),
+          "translation hook");
     check(uc_hook_add(uc_, &intr_hook_, UC_HOOK_INTR, (void*)&Machine::on_interrupt, this, 1, 0),
           "interrupt hook");
     check(uc_hook_add(uc_, &code_hook_, UC_HOOK_CODE, (void*)&Machine::on_code, this, 1, 0),
@@ -72,7 +72,11 @@ void Machine::set_service(uint16_t n, Service s) { services_.at(n) = std::move(s
 
 void Machine::write_rom(uint32_t lin, const void* src, size_t n) {
     const uint8_t* s = static_cast<const uint8_t*>(src);
-    for (size_t i = 0; i < n; ++i) ram_[(lin + i) % layout::MEMORY_SIZE] = s[i];
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t at = uint32_t(lin + i) % layout::MEMORY_SIZE;
+        if (pages_.code_at(at)) pages_.code_written(at);
+        ram_[at] = s[i];
+    }
 }
 
 void Machine::read(uint32_t lin, void* dst, size_t n) const {
@@ -90,6 +94,20 @@ void Machine::write(RealAddr a, const void* src, size_t n) {
     for (size_t i = 0; i < n; ++i) wr8(a + uint32_t(i), s[i]);
 }
 
+// In one piece where neither range wraps and no byte written has held code.
+void Machine::move(uint32_t dst, uint32_t src, uint32_t n) {
+    if (!n) return;
+    bool plain = dst + n <= layout::MEMORY_SIZE && src + n <= layout::MEMORY_SIZE && !pages_.any_code(dst, n) &&
+                 !in_rom(dst) && !in_rom(dst + n - 1);
+    if (plain) {
+        std::memmove(&ram_[dst], &ram_[src], n);
+    } else if (dst <= src) {
+        for (uint32_t i = 0; i < n; ++i) wr8(dst + i, rd8(src + i));
+    } else {
+        for (uint32_t i = n; i-- > 0;) wr8(dst + i, rd8(src + i));
+    }
+}
+
 std::string Machine::read_asciiz(RealAddr a, size_t max) const {
     std::string s;
     for (size_t i = 0; i < max; ++i) {
@@ -103,10 +121,6 @@ std::string Machine::read_asciiz(RealAddr a, size_t max) const {
 void Machine::write_asciiz(RealAddr a, const std::string& s) {
     for (size_t i = 0; i <= s.size(); ++i)
         wr8(RealAddr{a.seg, uint16_t(a.off + i)}, i < s.size() ? uint8_t(s[i]) : 0);
-}
-
-void Machine::code_changed(uint32_t lin, uint32_t n) {
-    if (n) uc_ctl_remove_cache(uc_, lin, uint64_t(lin) + n);
 }
 
 Cpu Machine::read_cpu() {
@@ -207,28 +221,61 @@ void Machine::interrupt(uint32_t intno) {
     } else {
         enter_interrupt(c, uint8_t(intno));
     }
+    pages_.forget_written_code();
     if (stop_ == Stop::Running)
         write_cpu(c);
     else
         uc_emu_stop(uc_);
 }
 
-void Machine::on_code(uc_engine*, uint64_t addr, uint32_t, void* self) {
+// A block of code just translated: its bytes are noted as code, and before
+// it runs from a page that is not a code page yet, the run stops to make it
+// one; run() starts it again at the block. (unicorn reports every block it
+// translates here but the very first; until the first report the code hook
+// notes the code bytes that run.)
+void Machine::on_new_block(uc_engine*, uc_tb* tb, uc_tb*, void* self) {
     Machine& m = *static_cast<Machine*>(self);
-    ++m.instructions_;
-    if ((m.instructions_ & 0xFFFF) == 0 && m.tick_hook_) m.tick_hook_();
+    m.translations_reported_ = true;
+    m.pages_.mark_code(uint32_t(tb->pc), tb->size);
+    m.need_code_pages(uint32_t(tb->pc), tb->size);
+}
+
+// True when the run stops to make code pages for the code at [a, a + size).
+bool Machine::need_code_pages(uint32_t a, uint32_t size) {
+    if (!pages_.needs_code_pages(a, size)) return false;
+    page_stop_ = true;
+    page_stop_at_ = a;
+    page_stop_size_ = size;
+    uc_emu_stop(uc_);
+    return true;
+}
+
+// Every instruction: most of them lie in the code page of the one before
+// (an instruction is at most 15 bytes long), reach no count at which
+// something is due, and start with a byte other than 00, and so have nothing
+// else to look at.
+void Machine::on_code(uc_engine*, uint64_t addr, uint32_t size, void* self) {
+    Machine& m = *static_cast<Machine*>(self);
     uint32_t a = uint32_t(addr);
-    if (m.instruction_limit_ && m.instructions_ > m.instruction_limit_) {
-        --m.instructions_;   // this one does not run
-        m.stop_message_ = "keldo-pc: instruction limit reached";
-        m.stop(Stop::InstructionLimit, 4);
+    bool plain = a - m.known_page_ <= GuestPages::PAGE - 15 && m.translations_reported_ &&
+                 m.instructions_ + 1 < m.next_count_due_ && !m.irq_pending_ && m.ram_[a] != 0 &&
+                 m.trace_jumps_.empty();
+    if (__builtin_expect(plain, 1)) {
+        ++m.instructions_;
+        m.zero_run_ = 0;
+        m.last_instruction_ = a;
         return;
     }
-    if (a < 0x500 || (a >= 0xA0000 && a < 0xF0000) || a >= 0x100000 ||
-        (a >= 0xF0000 + layout::ROM_DATA)) {
-        m.fault_at("execution outside program memory", a);
-        return;
-    }
+    m.instruction(a, size);
+}
+
+void Machine::instruction(uint32_t a, uint32_t size) {
+    Machine& m = *this;
+    bool known = a - m.known_page_ <= GuestPages::PAGE - 15;
+    if (!known && m.need_code_pages(a, size)) return;   // it runs when the run starts again
+    if (!m.translations_reported_) m.pages_.mark_code(a, size);
+    if (++m.instructions_ >= m.next_count_due_ && !m.count_reached()) return;
+    if (!known && !m.may_run_at(a, size)) return;
     if (m.irq_pending_ && m.interrupt_due(a)) return;
     if (m.ram_[a] == 0 && m.ram_[a + 1] == 0) {
         if (m.zero_run_++ == 0) m.zero_run_start_ = a;
@@ -243,6 +290,41 @@ void Machine::on_code(uc_engine*, uint64_t addr, uint32_t, void* self) {
     m.last_instruction_ = a;
 }
 
+// The clock's upkeep every 65536 instructions, and the instruction limit.
+// False when the instruction does not run.
+bool Machine::count_reached() {
+    if ((instructions_ & 0xFFFF) == 0 && tick_hook_) tick_hook_();
+    if (instruction_limit_ && instructions_ > instruction_limit_) {
+        --instructions_;   // this one does not run
+        stop_message_ = "keldo-pc: instruction limit reached";
+        stop(Stop::InstructionLimit, 4);
+        return false;
+    }
+    plan_next_count();
+    return true;
+}
+
+// The next count at which count_reached() has something to do.
+void Machine::plan_next_count() {
+    uint64_t next = ~uint64_t(0);
+    if (tick_hook_) next = (instructions_ | 0xFFFF) + 1;
+    if (instruction_limit_) next = std::min(next, instruction_limit_ + 1);
+    next_count_due_ = next;
+}
+
+// Execution outside conventional memory and the ROM stubs is a fault. A
+// page that lies wholly inside is not looked at again while the code stays
+// in it.
+bool Machine::may_run_at(uint32_t a, uint32_t size) {
+    if (a < 0x500 || (a >= 0xA0000 && a < 0xF0000) || a >= 0x100000 || (a >= 0xF0000 + layout::ROM_DATA)) {
+        fault_at("execution outside program memory", a);
+        return false;
+    }
+    uint32_t page = a & ~(GuestPages::PAGE - 1);
+    if (page >= GuestPages::PAGE && page < 0xA0000) known_page_ = page;
+    return true;
+}
+
 // A requested interrupt is taken before the instruction at a when
 // interrupts are enabled and the last instruction was not one that holds
 // them off for one more (STI, MOV SS, POP SS). The run stops there; run()
@@ -252,6 +334,7 @@ bool Machine::interrupt_due(uint32_t a) {
     uc_reg_read(uc_, UC_X86_REG_EFLAGS, &flags);
     if (!(flags & FL_IF) || interrupt_shadow()) return false;
     --instructions_;   // this one has not run yet
+    plan_next_count();
     irq_stop_ = true;
     irq_at_ = a;
     uc_emu_stop(uc_);
@@ -341,9 +424,18 @@ std::string Machine::register_dump(const Cpu& c) const {
 
 Machine::Stop Machine::run() {
     while (stop_ == Stop::Running) {
+        pages_.forget_written_code();
         Cpu c = read_cpu();
         uc_err e = uc_emu_start(uc_, (uint64_t(c.cs) << 4) + c.ip, NEVER, 0, 0);
         if (stop_ != Stop::Running) break;
+        if (page_stop_) {
+            page_stop_ = false;
+            pages_.make_code_pages(page_stop_at_, page_stop_size_);
+            c = read_cpu();
+            c.ip = uint16_t(page_stop_at_ - (uint32_t(c.cs) << 4));
+            write_cpu(c);
+            continue;
+        }
         if (irq_stop_) {
             irq_stop_ = false;
             c = read_cpu();

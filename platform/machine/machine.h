@@ -8,6 +8,7 @@
 #include <vector>
 #include <unicorn/unicorn.h>
 #include "machine/guest.h"
+#include "machine/guest_pages.h"
 
 class Machine;
 using Service = std::function<void(Cpu&)>;
@@ -28,7 +29,9 @@ public:
     uint32_t rd32(uint32_t lin) const { return rd16(lin) | uint32_t(rd16(lin + 2)) << 16; }
     void wr8(uint32_t lin, uint8_t v) {
         lin %= layout::MEMORY_SIZE;
-        if (!in_rom(lin)) ram_[lin] = v;
+        if (ram_[lin] == v || in_rom(lin)) return;
+        if (pages_.code_at(lin)) pages_.code_written(lin);
+        ram_[lin] = v;
     }
     static bool in_rom(uint32_t lin) { return lin >= uint32_t(layout::ROM_SEG) << 4 && lin < 0x100000; }
     void write_rom(uint32_t lin, const void* src, size_t n);
@@ -49,11 +52,15 @@ public:
     // A program's buffer at seg:off: the offset wraps within the segment, as
     // a string instruction's does, never reaching the memory behind it.
     void write(RealAddr a, const void* src, size_t n);
+    // n bytes from src to dst, as memmove moves them.
+    void move(uint32_t dst, uint32_t src, uint32_t n);
     // NUL-terminated text at seg:off, at most max bytes (offsets wrap in the segment).
     std::string read_asciiz(RealAddr a, size_t max = 1024) const;
     void write_asciiz(RealAddr a, const std::string& s);
-    // Forget translated code in a range the host has just written code into.
-    void code_changed(uint32_t lin, uint32_t n);
+    // The host has just written code: the code translated from what it
+    // changed is forgotten now (the host's writes are always taken into
+    // account before the CPU runs again).
+    void code_changed(uint32_t, uint32_t) { pages_.forget_written_code(); }
 
     // Interrupt vector table.
     RealAddr vector(uint8_t n) const { return rdfar({0, uint16_t(n * 4)}); }
@@ -88,9 +95,15 @@ public:
     void write_cpu(const Cpu& c);
     uint64_t instructions() const { return instructions_; }
     const uint64_t& instructions_ref() const { return instructions_; }
-    void set_instruction_limit(uint64_t n) { instruction_limit_ = n; }
+    void set_instruction_limit(uint64_t n) {
+        instruction_limit_ = n;
+        plan_next_count();
+    }
     // Called every 65536 instructions (clock upkeep).
-    void set_tick_hook(std::function<void()> f) { tick_hook_ = std::move(f); }
+    void set_tick_hook(std::function<void()> f) {
+        tick_hook_ = std::move(f);
+        plan_next_count();
+    }
     // A hardware interrupt: vector n is entered before the next instruction
     // that runs with interrupts enabled (one request is remembered).
     void request_interrupt(uint8_t n) {
@@ -106,6 +119,12 @@ public:
 private:
     static void on_interrupt(uc_engine*, uint32_t intno, void* self);
     static void on_code(uc_engine*, uint64_t addr, uint32_t size, void* self);
+    static void on_new_block(uc_engine*, uc_tb* tb, uc_tb* previous, void* self);
+    bool need_code_pages(uint32_t lin, uint32_t size);
+    void instruction(uint32_t lin, uint32_t size);
+    bool count_reached();
+    void plan_next_count();
+    bool may_run_at(uint32_t lin, uint32_t size);
     void interrupt(uint32_t intno);
     void serve(uint16_t n, Cpu& c, bool pop_frame);
     void check(uc_err e, const char* what) const;
@@ -118,6 +137,15 @@ private:
 
     uc_engine* uc_ = nullptr;
     std::vector<uint8_t> ram_;
+    GuestPages pages_;
+    bool page_stop_ = false;            // the run stopped to make code pages
+    uint32_t page_stop_at_ = 0, page_stop_size_ = 0;   // for the block at this address
+    // The start of the page the code hook saw last, when it is a code page
+    // the CPU may run code from everywhere; the count at which
+    // count_reached() is due; whether unicorn has reported a translation yet.
+    uint32_t known_page_ = 0x80000000u;   // none
+    bool translations_reported_ = false;
+    uint64_t next_count_due_ = ~uint64_t(0);
     std::vector<Service> services_;
     uint64_t instructions_ = 0, instruction_limit_ = 0;
     unsigned zero_run_ = 0;             // 00 00 instructions in a row
@@ -133,5 +161,5 @@ private:
     Stop stop_ = Stop::Running;
     int exit_status_ = 0;
     std::string stop_message_;
-    uc_hook intr_hook_ = 0, code_hook_ = 0;
+    uc_hook intr_hook_ = 0, code_hook_ = 0, translation_hook_ = 0;
 };

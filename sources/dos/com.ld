@@ -17,9 +17,15 @@ SECTIONS
     .bss (NOLOAD) : ALIGN(4) {
         __bss_start = .;
         *(.bss .bss.*) *(COMMON)
+        /* The program's other stacks (.stack.NAME, for its interrupt
+           entries) come last, right below the main stack: an overflow of
+           the main stack runs into them before it reaches any data. */
+        . = ALIGN(16);
+        *(.stack.*)
         __bss_end = .;
     }
     .stack (NOLOAD) : ALIGN(16) {
+        __stack_bottom = .;
         . += DEFINED(STACK_SIZE) ? STACK_SIZE : 0x1000;
         __stack_top = .;
     }

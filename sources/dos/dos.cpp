@@ -3,8 +3,8 @@
 #include "farmem.h"
 
 void initregs(Regs& r) {
-    uint8_t* p = reinterpret_cast<uint8_t*>(&r);
-    for (unsigned i = 0; i < sizeof r; ++i) p[i] = 0;
+    uint32_t* p = reinterpret_cast<uint32_t*>(&r);
+    for (unsigned i = 0; i < sizeof r / 4; ++i) p[i] = 0;
     r.ds = r.es = own_segment();
     r.eflags = FLAG_CARRY;
 }
@@ -14,24 +14,23 @@ DosResult dos_call(Regs& r) {
     return {!carry(r), r.ax};
 }
 
-DosResult dos_write(uint16_t handle, const void* buf, uint16_t count) {
+DosResult dos_transfer(uint8_t service, uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count) {
     Regs r;
     initregs(r);
-    r.ah = 0x40;
+    r.ah = service;
     r.bx = handle;
     r.cx = count;
-    r.dx = offset_of(buf);
+    r.ds = segment;
+    r.dx = offset;
     return dos_call(r);
 }
 
+DosResult dos_write(uint16_t handle, const void* buf, uint16_t count) {
+    return dos_transfer(DOS_WRITE, handle, own_segment(), offset_of(buf), count);
+}
+
 DosResult dos_read(uint16_t handle, void* buf, uint16_t count) {
-    Regs r;
-    initregs(r);
-    r.ah = 0x3f;
-    r.bx = handle;
-    r.cx = count;
-    r.dx = offset_of(buf);
-    return dos_call(r);
+    return dos_transfer(DOS_READ, handle, own_segment(), offset_of(buf), count);
 }
 
 DosResult dos_close(uint16_t handle) {

@@ -11,6 +11,9 @@ struct DosResult {
 
 DosResult dos_call(Regs& r);   // INT 21h with r; r receives the answer
 
+// 3Fh or 40h with the buffer anywhere in memory, at segment:offset.
+constexpr uint8_t DOS_READ = 0x3f, DOS_WRITE = 0x40;
+DosResult dos_transfer(uint8_t service, uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count);
 DosResult dos_write(uint16_t handle, const void* buf, uint16_t count);
 DosResult dos_read(uint16_t handle, void* buf, uint16_t count);
 DosResult dos_close(uint16_t handle);

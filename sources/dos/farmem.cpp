@@ -1,12 +1,16 @@
-// Byte copies between far memory and the program's own segment.
+// Copies between far memory and the program's own segment, by the string
+// instruction with the far segment in DS (reading) or ES (writing) for
+// its length.
 #include "farmem.h"
 
 void far_read(void* dst, uint16_t seg, uint16_t off, uint16_t n) {
-    uint8_t* d = static_cast<uint8_t*>(dst);
-    for (uint16_t i = 0; i < n; ++i) d[i] = peek8(seg, uint16_t(off + i));
+    uint32_t d = uint16_t(reinterpret_cast<uintptr_t>(dst)), s = off, count = n;
+    asm volatile("pushw %%ds\n\tmovw %w3, %%ds\n\trep movsb\n\tpopw %%ds"
+                 : "+D"(d), "+S"(s), "+c"(count) : "r"(seg) : "memory");
 }
 
 void far_write(uint16_t seg, uint16_t off, const void* src, uint16_t n) {
-    const uint8_t* s = static_cast<const uint8_t*>(src);
-    for (uint16_t i = 0; i < n; ++i) poke8(seg, uint16_t(off + i), s[i]);
+    uint32_t d = off, s = uint16_t(reinterpret_cast<uintptr_t>(src)), count = n;
+    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep movsb\n\tpopw %%es"
+                 : "+D"(d), "+S"(s), "+c"(count) : "r"(seg) : "memory");
 }

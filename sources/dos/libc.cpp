@@ -1,30 +1,28 @@
-// The few routines the compiler may call on its own.
+// The few routines the compiler may call on its own. The string
+// instructions work on ES:DI and DS:SI, which the tiny model keeps equal.
 #include <stddef.h>
 #include <stdint.h>
 
 extern "C" {
 
 void* memcpy(void* dst, const void* src, size_t n) {
-    uint8_t* d = static_cast<uint8_t*>(dst);
-    const uint8_t* s = static_cast<const uint8_t*>(src);
-    while (n--) *d++ = *s++;
+    void* d = dst;
+    asm volatile("rep movsb" : "+D"(d), "+S"(src), "+c"(n) : : "memory");
     return dst;
 }
 
 void* memmove(void* dst, const void* src, size_t n) {
-    uint8_t* d = static_cast<uint8_t*>(dst);
-    const uint8_t* s = static_cast<const uint8_t*>(src);
-    if (d < s) {
-        while (n--) *d++ = *s++;
-    } else {
-        while (n--) d[n] = s[n];
-    }
+    if (dst <= src || static_cast<const uint8_t*>(src) + n <= dst) return memcpy(dst, src, n);
+    // Overlapping with the destination above: from the last byte down.
+    void* d = static_cast<uint8_t*>(dst) + n - 1;
+    const void* s = static_cast<const uint8_t*>(src) + n - 1;
+    asm volatile("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
     return dst;
 }
 
 void* memset(void* dst, int c, size_t n) {
-    uint8_t* d = static_cast<uint8_t*>(dst);
-    while (n--) *d++ = uint8_t(c);
+    void* d = dst;
+    asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
     return dst;
 }
 

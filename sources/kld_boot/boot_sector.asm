@@ -53,7 +53,7 @@ __BSDRIVENUMBER         db      0
                         db      0
 __BSBOOTSIGNATURE       db      29h
 __BSVOLUMEID            dd      0
-__BSVOLUMELABEL         times 11 db ' '
+__BSVOLUMELABEL         db      "NO NAME    "   ; no label, as FAT tools expect it
 __BSFILESYSTEMTYPE      db      "FAT12   "
 
         at_offset 3Eh

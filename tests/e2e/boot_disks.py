@@ -2,9 +2,12 @@
 files put on by mtools, the Keldo boot sector written by kld_boot itself."""
 import os
 import shutil
+import subprocess
 import tempfile
 from disk_images import copy_in, geometry, make_image, read_sector
 from keldo import BUILD, KELDO_PC, keldo, program
+
+QEMU = "qemu-system-i386"
 
 # nasm output, a flat binary (the build names it .com).
 KERNEL = os.path.join(BUILD, "kernel_test.com")
@@ -51,3 +54,19 @@ def expected_report(path):
               "table ok\r\nsectors ok\r\nboot sector ok\r\nsectors=%08X\r\n" % total)
     trace = regs + "\nCS=0070 DS=0000 ES=0000 SS=0000"
     return report, trace
+
+
+def qemu_boot(image, work):
+    """Boots a diskette image on qemu-system-i386, headless, the test
+    kernel reporting on the debug console port E9h and leaving through the
+    debug exit device: (qemu's exit status, the report)."""
+    log = os.path.join(work, "debugcon.txt")
+    if os.path.exists(log):
+        os.remove(log)
+    p = subprocess.run([QEMU, "-display", "none", "-nodefaults", "-machine", "pc", "-m", "4",
+                        "-drive", "file=%s,format=raw,if=floppy,snapshot=on" % image,
+                        "-boot", "a", "-no-reboot", "-debugcon", "file:" + log,
+                        "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"],
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    with open(log, "rb") as f:
+        return p.returncode, f.read().decode("latin-1")

@@ -21,11 +21,15 @@ class FsTest(DriveTest):
         """Runs the script; gives back its output lines."""
         with open(os.path.join(self.scripts, "S"), "w") as f:
             f.write(text)
-        args = ["--drive", "C=" + self.drive, "--drive", "D=" + self.scripts, "--clock", CLOCK,
+        args = [*self.drive_options(), "--drive", "D=" + self.scripts, "--clock", CLOCK,
                 *options, "D:\\RUN.COM", "D:\\S"]
         r = keldo(args)
         self.assertEqual(r.status, status, r.err + r.text)
         return r.text.split("\r\n")[:-1]
+
+    def drive_options(self):
+        """How drive C: is given: the test's folder."""
+        return ["--drive", "C=" + self.drive]
 
     def one(self, line, options=()):
         """The answer to a single command."""

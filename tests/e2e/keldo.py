@@ -1,14 +1,21 @@
 """Runs DOS programs on keldo-pc for the end-to-end tests."""
+import itertools
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
+import zlib
 from dataclasses import dataclass
 
 BUILD = os.environ.get("KELDO_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 BUILD = os.path.abspath(BUILD)
 KELDO_PC = os.path.join(BUILD, "keldo-pc")
+# A folder, when set: every run leaves its memory at exit there, compressed,
+# named after the test that made it (scripts/stack-depth reads them).
+MEMORY_DUMPS = os.environ.get("KELDO_MEMORY_DUMPS")
+_dump_count = itertools.count()
 
 
 def program(name):
@@ -41,8 +48,13 @@ def keldo(args, keys=None, screen=False, timeout=60, cwd=None):
         sf = os.path.join(tmp, "screen")
         if screen:
             cmd += ["--screen", sf]
+        mf = os.path.join(tmp, "memory")
+        if MEMORY_DUMPS:
+            cmd += ["--dump-memory", mf]
         cmd += list(args)
         p = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout, cwd=cwd)
+        if MEMORY_DUMPS and os.path.exists(mf):
+            keep_memory_dump(mf)
         dump = ""
         if screen and os.path.exists(sf):
             with open(sf, encoding="latin-1") as f:
@@ -50,6 +62,18 @@ def keldo(args, keys=None, screen=False, timeout=60, cwd=None):
         return Run(p.returncode, p.stdout, p.stderr.decode("latin-1"), dump)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
+
+
+def keep_memory_dump(path):
+    frame = sys._getframe(1)
+    while frame and not isinstance(frame.f_locals.get("self"), unittest.TestCase):
+        frame = frame.f_back
+    name = frame.f_locals["self"].id() if frame else "run"
+    with open(path, "rb") as f:
+        data = zlib.compress(f.read(), 1)
+    kept = os.path.join(MEMORY_DUMPS, "%s.%d.%d.z" % (name, os.getpid(), next(_dump_count)))
+    with open(kept, "wb") as f:
+        f.write(data)
 
 
 class DriveTest(unittest.TestCase):

@@ -1,10 +1,22 @@
 """Typing command lines into the shell on keldo-pc and the transcript that
 results, for the shell's end-to-end tests."""
-from keldo import DriveTest
+import os
+import subprocess
+from keldo import BUILD, DriveTest
 
 VERSION = "Keldo Version 7.1.5"
 BANNER = (VERSION + "\r\nCommand interpreter of the Keldo operating system for IBM PC compatibles."
           "\r\nProvided as is, without warranty of any kind.\r\n\r\n")
+
+
+def shell_symbol(name):
+    """The offset of one of the shell's variables, from its ELF file."""
+    out = subprocess.run(["nm", os.path.join(BUILD, "shell.elf")], capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[2] == name:
+            return parts[0]
+    raise KeyError(name)
 
 
 class ShellTest(DriveTest):
@@ -39,3 +51,19 @@ class ShellTest(DriveTest):
             text = text[end + 2 + len(prompt):]
         self.assertEqual(text, "")
         return outs
+
+    def tree(self, top=None):
+        """What a folder (the drive by default) holds: {path: bytes} for
+        each file, {path + "/": None} for each folder, paths relative to it
+        with "/" between names, the programs the test copied in left out."""
+        top = top or self.drive
+        found = {}
+        for folder, dirs, files in os.walk(top):
+            rel = os.path.relpath(folder, top)
+            prefix = "" if rel == "." else rel.replace(os.sep, "/") + "/"
+            found.update({prefix + d + "/": None for d in dirs})
+            for f in files:
+                if prefix or f not in {n.upper() + ".COM" for n in self.programs}:
+                    with open(os.path.join(folder, f), "rb") as h:
+                        found[prefix + f] = h.read()
+        return found

@@ -20,7 +20,7 @@ class LayoutTest(unittest.TestCase):
             s = f.read()
         self.assertEqual(len(s), 512)
         fields = [(0x00, b"\xEB\x3C\x90"), (0x03, b"Keldo6.0"), (0x0B, bytes(25)), (0x24, b"\x00\x00\x29"),
-                  (0x27, bytes(4)), (0x2B, b" " * 11), (0x36, b"FAT12   "),
+                  (0x27, bytes(4)), (0x2B, b"NO NAME    "), (0x36, b"FAT12   "),
                   (0x17A, b"KELDOBIOSYS"), (0x185, b"KELDO   SYS"),
                   (0x190, b"Not an Keldo system disk or disk error\r\nPress any key to continue...\r\n\x00"),
                   (0x1D7, bytes(0x1FE - 0x1D7)), (0x1FE, b"\x55\xAA")]

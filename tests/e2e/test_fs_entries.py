@@ -203,6 +203,34 @@ class DriveInfoTest(FsTest):
         self.assertEqual(lines[3], "err 000F")
         self.assertEqual(lines[4].split()[1], "FFFF")
         self.assertEqual(lines[5], 'ok 4002 00FF 0104 "FAT"')
+        # Space that is no whole number of clusters: the free sectors are
+        # those of the whole free clusters (1000000 bytes: 244 clusters).
+        free = self.one("free C:\\", options=("--free", "C=1000000")).split()
+        self.assertEqual((free[4], free[6]), ("000000F4", "000007A0"))
+
+    def test_free_space_fills_up(self):
+        # A drive given 8192 free bytes (two clusters of 4 KB) takes no more
+        # new data: a write gets what fits and answers the shorter count, as
+        # on a full disk; truncating, replacing and deleting give the bytes
+        # back, and the free sectors are those of the whole free clusters.
+        free = "free C:\\\n"
+        lines = self.script(
+            "open C:\\F 2 0 12\nfill 5 2000\nwrite 5 abc\n" + free +
+            "seek 5 0 1000\nwrite 5\n" + free +
+            "seek 5 0 FFE\nwrite 5 abcdefgh\nseek 5 0 2000\nwrite 5 abc\n"
+            "close 5\ndel C:\\F\n" + free +
+            "open C:\\G 2 0 12\nfill 5 2000\nclose 5\nopen C:\\G 2 0 12\nfill 5 2000\nclose 5\n",
+            options=("--free", "C=8192"))
+        free_sectors = [line.split()[6] for line in lines if line.startswith("ok 0000002C")]
+        self.assertEqual(free_sectors, ["00000000", "00000008", "00000010"])
+        self.assertEqual([line for line in lines if not line.startswith("ok 0000002C")], [
+            "ok 0005 0002", "ok 00002000", "ok 0000",
+            "ok 00001000", "ok 0000",
+            "ok 00000FFE", "ok 0008", "ok 00002000", "ok 0000",   # the write past the end finds no room
+            "ok", "ok",
+            "ok 0005 0002", "ok 00002000", "ok", "ok 0005 0003", "ok 00002000", "ok"])
+        self.assertEqual(os.listdir(self.drive), ["G"])
+        self.assertEqual(os.path.getsize(self.path("G")), 8192)
 
     def test_ioctl(self):
         self.cases([

@@ -68,12 +68,12 @@ class FormatsTest(KldBootTest):
                 self.assert_written(img, before)
 
     def test_the_old_loader_label_and_serial_go(self):
-        img = self.image()
+        img = self.image(extra=["-n", "OLDLABEL"])
         before = self.contents(img)
-        self.assertIn(b"NO NAME", before[:SECTOR])
+        self.assertIn(b"OLDLABEL", before[:SECTOR])
         self.assertEqual(self.kld_boot("-S", "a:", disks=["A=" + img]).status, 0)
         after = self.contents(img)
-        self.assertEqual(after[0x2B:0x36], b" " * 11)
+        self.assertEqual(after[0x2B:0x36], b"NO NAME    ")
         self.assertEqual(after[0x36:0x3E], b"FAT12   ")
         self.assertNotEqual(after[0x27:0x2B], bytes.fromhex("CDAB3412"))
 

@@ -57,10 +57,8 @@ class CommandLineTest(DriveTest):
              "keldo-pc: bad --clock 4294969376-01-01T00:00:00\n"),
             (["--trace-jump", "-FFFFFFFF:0", "C:\\HELLO.COM"], "keldo-pc: bad --trace-jump -FFFFFFFF:0\n"),
             (["--trace-jump", "10000:0", "C:\\HELLO.COM"], "keldo-pc: bad --trace-jump 10000:0\n"),
-            # A drive's setting given twice: which one was meant is unknown.
+            # A drive given two folders: which one was meant is unknown.
             (["--drive", "c=" + self.drive, "C:\\HELLO.COM"], "keldo-pc: --drive given twice for C:\n"),
-            (["--label", "C=A", "--label", "c=B", "C:\\HELLO.COM"], "keldo-pc: --label given twice for C:\n"),
-            (["--free", "C=1", "--free", "C=2", "C:\\HELLO.COM"], "keldo-pc: --free given twice for C:\n"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -88,6 +86,20 @@ class CommandLineTest(DriveTest):
         # The largest environment still reaches a child.
         r = self.run_dos("C:\\PC_EXEC.COM", "C:\\HELLO.COM", options=["--env", big])
         self.assertIn("exec=ok\r\n", r.text)
+
+    def test_memory_dump_at_exit(self):
+        dump = self.path("memory.bin")
+        r = self.run_dos("C:\\HELLO.COM", options=["--dump-memory", dump])
+        self.assertEqual(r.status, 0, r.err)
+        with open(dump, "rb") as f:
+            memory = f.read()
+        self.assertEqual(len(memory), 0xA0000)
+        # The program lies in it behind its prefix, which begins with INT 20h.
+        with open(program("hello"), "rb") as f:
+            image = f.read()
+        at = memory.find(image[:64])
+        self.assertEqual(at % 16, 0)
+        self.assertEqual(memory[at - 0x100:at - 0xFE], b"\xcd\x20")
 
     def test_help(self):
         r = keldo(["--help"])

@@ -3,24 +3,13 @@ command tail and control blocks a program gets, errorlevel, the "bad
 command" texts, Ctrl-C while a program runs, secondary shells and the
 back door of interrupt 2Eh."""
 import os
-import subprocess
 import unittest
-from keldo import BUILD, program
-from shell_session import ShellTest, BANNER
+from keldo import program
+from shell_session import ShellTest, BANNER, shell_symbol
 
 BAD = "bad command: could not find or execute '"
 BACK = "back, registers kept\r\n"
 HELLO = "hello from keldo\r\ntail=[]\r\n"
-
-
-def shell_symbol(name):
-    """The offset of one of the shell's variables, from its ELF file."""
-    out = subprocess.run(["nm", os.path.join(BUILD, "shell.elf")], capture_output=True, text=True).stdout
-    for line in out.splitlines():
-        parts = line.split()
-        if len(parts) == 3 and parts[2] == name:
-            return parts[0]
-    raise KeyError(name)
 
 
 class ProgramTest(ShellTest):
@@ -67,7 +56,7 @@ class ProgramTest(ShellTest):
         self.copy_program("hello", "FOO")
         self.copy_program("sh_tail", "FOO.COM")
         self.copy_program("sh_exit", "FOO.EXE")
-        self.write("BAR.BAT", "echo bar\r\n")
+        self.write("BAR.BAT", "@echo off\r\necho bar\r\n")
         self.copy_program("hello", "BIN/BAR.COM")
         self.copy_program("hello", "BIN/ONLY.COM")
         steps = ["foo", "foo.exe 4", self.errorlevel_line(), "bar", "path c:\\bin", "bar", "only", "bin\\only"]
@@ -75,8 +64,8 @@ class ProgramTest(ShellTest):
         self.assertEqual(outs[0], HELLO)                   # the exact name first
         self.assertEqual(outs[1], "")                      # foo.exe runs the .exe
         self.assertEqual(outs[2], "4\r\n")
-        self.assertEqual(outs[3], "command not supported yet !\r\n")   # a batch file is found
-        self.assertEqual(outs[5], "command not supported yet !\r\n")   # before a program along PATH
+        self.assertEqual(outs[3], "\r\nbar")      # a batch file is found and run
+        self.assertEqual(outs[5], "\r\nbar")      # before a program along PATH
         self.assertEqual(outs[6], HELLO)
         self.assertEqual(outs[7], HELLO)
         os.remove(self.path("FOO"))
@@ -134,11 +123,11 @@ class ProgramTest(ShellTest):
     def test_hidden_and_unloadable_programs(self):
         self.copy_program("hello", "SECRET.COM")
         os.setxattr(self.path("SECRET.COM"), "user.keldo.attributes", b"H")
-        os.makedirs(self.path("DIR.COM"))
+        os.makedirs(self.path("FOLDER.COM"))
         # An .EXE header whose image lies beyond the file's end.
         self.write("BROKEN.EXE", b"MZ" + bytes([0, 0, 1, 0, 0, 0, 0xFF, 0xFF]) + bytes(30))
-        outs = self.outputs(["secret", "dir", "broken"])
-        self.assertEqual(outs, [BAD + "secret'\r\n", BAD + "dir'\r\n", BAD + "broken'\r\n"])
+        outs = self.outputs(["secret", "folder", "broken"])
+        self.assertEqual(outs, [BAD + "secret'\r\n", BAD + "folder'\r\n", BAD + "broken'\r\n"])
 
     def test_ctrl_c_aborts_only_the_program(self):
         r = self.run_dos("C:\\SHELL.COM", keys="sh_keys\rab\x03xq\recho after\r" + self.errorlevel_line() + "\r")

@@ -211,6 +211,62 @@ void cmd_fill() {   // fill H N: N bytes of a-z
     newline();
 }
 
+void cmd_sum() {   // sum H: reads to the end; the bytes read and their FNV-1a hash
+    uint32_t total = 0, hash = 2166136261u;
+    for (;;) {
+        Regs r = call(0x3F00);
+        r.bx = uint16_t(num(1));
+        r.cx = sizeof buf;
+        r.dx = offset_of(buf);
+        dos_call(r);
+        if (carry(r)) {
+            result(r);
+            return;
+        }
+        if (r.ax == 0) break;
+        for (uint16_t i = 0; i < r.ax; ++i) hash = (hash ^ uint8_t(buf[i])) * 16777619u;
+        total += r.ax;
+    }
+    out("ok ");
+    out_hex(total, 8);
+    out(" ");
+    out_hex(hash, 8);
+    newline();
+}
+
+// copy FROM TO: the bytes of FROM into a new (or emptied) TO; the count.
+uint16_t open_for(const char* path, uint16_t bx, uint16_t dx, uint16_t& handle) {
+    Regs r = call(0x716C);
+    r.si = offset_of(path);
+    r.bx = bx;
+    r.dx = dx;
+    dos_call(r);
+    handle = r.ax;
+    return carry(r) ? r.ax : 0;
+}
+
+void cmd_copy() {
+    uint16_t from, to, e;
+    if ((e = open_for(args[1], 0, 1, from)) || (e = open_for(args[2], 1, 0x12, to))) {
+        out("err");
+        out_word(e);
+        newline();
+        return;
+    }
+    uint32_t total = 0;
+    for (;;) {
+        DosResult got = dos_read(from, buf, sizeof buf);
+        if (!got.ok || got.value == 0) break;
+        dos_write(to, buf, got.value);
+        total += got.value;
+    }
+    dos_close(from);
+    dos_close(to);
+    out("ok ");
+    out_hex(total, 8);
+    newline();
+}
+
 void cmd_seek() {   // seek H AL OFFSET
     Regs r = call(uint16_t(0x4200 | num(2)));
     r.bx = uint16_t(num(1));
@@ -426,6 +482,26 @@ void cmd_find() {   // find PATTERN CL CH [SI]: every match, then the count
     newline();
 }
 
+void cmd_fcount() {   // fcount PATTERN CL CH: the number of matches, nothing else
+    Regs r = find_first_call(1);
+    uint16_t count = 0;
+    if (!carry(r)) {
+        uint16_t handle = r.ax;
+        do {
+            ++count;
+            r = find_call(0x714F, 1);
+            r.bx = handle;
+            dos_call(r);
+        } while (!carry(r));
+        r = call(0x71A1);
+        r.bx = handle;
+        dos_call(r);
+    }
+    out("ok");
+    out_word(count);
+    newline();
+}
+
 void cmd_ffirst() {   // ffirst PATTERN CL CH: leaves the search open
     Regs r = find_first_call(1);
     if (!result(r)) return;
@@ -636,6 +712,99 @@ void cmd_loop(bool create) {
     out("ok\r\n");
 }
 
+// handles N: gives this process a handle table of N entries in its own
+// memory, as a program that wants more than 20 handles does.
+uint8_t handle_table[255];
+
+void cmd_handles() {
+    uint16_t psp = dos_current_psp(), n = uint16_t(num(1));
+    uint32_t old = peek32(psp, offsetof(ProgramPrefix, handle_table));
+    uint16_t old_count = peek16(psp, offsetof(ProgramPrefix, handle_count));
+    for (uint16_t i = 0; i < n && i < sizeof handle_table; ++i)
+        handle_table[i] = i < old_count ? peek8(uint16_t(old >> 16), uint16_t(old + i)) : 0xFF;
+    poke16(psp, offsetof(ProgramPrefix, handle_count), n);
+    poke32(psp, offsetof(ProgramPrefix, handle_table), uint32_t(own_segment()) << 16 | offset_of(handle_table));
+    out("ok\r\n");
+}
+
+// exhaust PATH: opens PATH for reading until an open fails; the count and the error.
+void cmd_exhaust() {
+    uint16_t count = 0;
+    for (;;) {
+        Regs r = call(0x3D00);
+        r.dx = offset_of(args[1]);
+        dos_call(r);
+        if (carry(r)) {
+            out("ok");
+            out_word(count);
+            out_word(r.ax);
+            newline();
+            return;
+        }
+        ++count;
+    }
+}
+
+// rsec LBA: the first 16 bytes of a sector of diskette A: (1.44 MB
+// geometry) through the BIOS, INT 13h; wsec LBA BYTE fills one.
+uint8_t sector[512];
+
+bool bios_sector(uint8_t ah, uint32_t lba) {
+    Regs r = call(uint16_t(ah << 8 | 1));
+    uint16_t cylinder = uint16_t(lba / 36);
+    r.cx = uint16_t(cylinder << 8 | (lba % 18 + 1));
+    r.dx = uint16_t((lba / 18 % 2) << 8);
+    r.bx = offset_of(sector);
+    intcall(0x13, &r, &r);
+    if (carry(r)) {
+        out("err");
+        out_word(r.ax);
+        newline();
+        return false;
+    }
+    return true;
+}
+
+void cmd_rsec() {
+    if (!bios_sector(0x02, num(1))) return;
+    out("ok");
+    for (int i = 0; i < 16; ++i) {
+        out_char(' ');
+        out_hex(sector[i], 2);
+    }
+    newline();
+}
+
+void cmd_wsec() {
+    for (uint8_t& b : sector) b = uint8_t(num(2));
+    if (bios_sector(0x03, num(1))) out("ok\r\n");
+}
+
+// many N DIR: makes N empty files "DIR\Entry number XXXX.txt".
+void cmd_many() {
+    uint16_t n = uint16_t(num(1)), len = length(args[2]);
+    for (uint16_t i = 0; i < n; ++i) {
+        char name[160];
+        for (uint16_t k = 0; k < len && k < 120; ++k) name[k] = args[2][k];
+        const char tail[] = "\\Entry number ";
+        uint16_t at = len < 120 ? len : 120;
+        for (const char* t = tail; *t; ++t) name[at++] = *t;
+        for (int k = 3; k >= 0; --k) name[at++] = "0123456789ABCDEF"[i >> (k * 4) & 15];
+        for (const char* t = ".txt"; *t; ++t) name[at++] = *t;
+        name[at] = 0;
+        uint16_t h;
+        if (uint16_t e = open_for(name, 2, 0x12, h)) {
+            out("err at ");
+            out_hex(i, 4);
+            out_word(e);
+            newline();
+            return;
+        }
+        dos_close(h);
+    }
+    out("ok\r\n");
+}
+
 struct __attribute__((packed)) ExecBlock {
     uint16_t env;
     uint16_t tail_off, tail_seg;
@@ -712,6 +881,10 @@ void run_line(char* line) {
         cmd_write();
     } else if (same(w, "fill")) {
         cmd_fill();
+    } else if (same(w, "copy")) {
+        cmd_copy();
+    } else if (same(w, "sum")) {
+        cmd_sum();
     } else if (same(w, "seek")) {
         cmd_seek();
     } else if (same(w, "info")) {
@@ -754,6 +927,8 @@ void run_line(char* line) {
         cmd_true60();
     } else if (same(w, "find")) {
         cmd_find();
+    } else if (same(w, "fcount")) {
+        cmd_fcount();
     } else if (same(w, "ffirst")) {
         cmd_ffirst();
     } else if (same(w, "fnext")) {
@@ -784,6 +959,18 @@ void run_line(char* line) {
         cmd_volinfo();
     } else if (same(w, "exec")) {
         cmd_exec();
+    } else if (same(w, "many")) {
+        cmd_many();
+    } else if (same(w, "rc")) {
+        cmd_regs(0x4D00, 0);
+    } else if (same(w, "rsec")) {
+        cmd_rsec();
+    } else if (same(w, "wsec")) {
+        cmd_wsec();
+    } else if (same(w, "handles")) {
+        cmd_handles();
+    } else if (same(w, "exhaust")) {
+        cmd_exhaust();
     } else if (same(w, "loop")) {
         cmd_loop(false);
     } else if (same(w, "loopc")) {

@@ -3,7 +3,8 @@
 // command tail without its double quotes (so that a quoted ">" reaches the
 // interpreter); a tail that then begins with "*N:XY " has the two
 // characters XY appended N times, for lines longer than a tail can be. It gives back the
-// memory it does not need, so that the line may run programs.
+// memory it does not need, so that the line may run programs, unless the
+// tail begins with "-k ": then it keeps all of it, and the line finds none.
 #include "sh_util.h"
 
 extern "C" char __program_paragraphs[];
@@ -15,12 +16,6 @@ uint8_t line[256];
 }  // namespace
 
 extern "C" void dos_main() {
-    Regs r;
-    initregs(r);
-    r.ah = 0x4a;
-    r.bx = uint16_t(uintptr_t(__program_paragraphs));
-    dos_call(r);
-
     char tail[128];
     uint8_t count = command_tail(tail);
     uint8_t n = 0;
@@ -28,6 +23,15 @@ extern "C" void dos_main() {
         if (tail[k] != '"') tail[n++] = tail[k];
     uint8_t i = 0;
     while (i < n && tail[i] == ' ') ++i;
+    if (i + 2 < n && tail[i] == '-' && tail[i + 1] == 'k' && tail[i + 2] == ' ') {
+        i = uint8_t(i + 3);
+    } else {
+        Regs r;
+        initregs(r);
+        r.ah = 0x4a;
+        r.bx = uint16_t(uintptr_t(__program_paragraphs));
+        dos_call(r);
+    }
     uint16_t repeat = 0;
     char unit[2] = {' ', ' '};
     if (i + 1 < n && tail[i] == '*') {

@@ -5,14 +5,10 @@
 
 extern "C" void dos_main() {
     char tail[128];
-    uint8_t n = command_tail(tail);
-    uint16_t offset = 0;
-    for (uint8_t i = 0; i < n; ++i) {
-        char c = tail[i];
-        if (c >= 'a') c = char(c - 32);
-        if (c >= '0' && c <= '9') offset = uint16_t(offset * 16 + (c - '0'));
-        else if (c >= 'A' && c <= 'F') offset = uint16_t(offset * 16 + (c - 'A' + 10));
-    }
+    uint8_t i = 0;
+    command_tail(tail);
+    while (tail[i] == ' ') ++i;
+    uint16_t offset = hex_word(tail, i);
     out_number(peek16(peek16(own_segment(), offsetof(ProgramPrefix, parent)), offset));
     out("\r\n");
     dos_exit(0);

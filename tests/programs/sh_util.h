@@ -36,6 +36,18 @@ inline uint8_t command_tail(char* tail) {
     return n;
 }
 
+// The hexadecimal number at text[i] up to the first blank or the end;
+// i is left at that blank.
+inline uint16_t hex_word(const char* text, uint8_t& i) {
+    uint16_t v = 0;
+    for (; text[i] && text[i] != ' '; ++i) {
+        char c = text[i];
+        if (c >= 'a') c = char(c - 32);
+        v = uint16_t(v * 16 + (c <= '9' ? c - '0' : c - 'A' + 10));
+    }
+    return v;
+}
+
 // One typed line (AH=0Ah) into input (258 bytes): its characters from
 // input + 2; gives their count, 0 for an empty line. DOS ends the echo
 // with CR LF.

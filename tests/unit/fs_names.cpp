@@ -1,7 +1,7 @@
 // DOS name rules of the folder drives: short names, 8.3 forms, devices and
 // wildcard matching.
 #include <gtest/gtest.h>
-#include "dos/dos_names.h"
+#include "fs/dos_names.h"
 
 using namespace dosname;
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include "dos/dos.h"
 #include "dos/drives.h"
+#include "machine/clock.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ protected:
     void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
 
     std::string root_;
-    Drives drives_;
+    Clock clock_;
+    Drives drives_{clock_};
 };
 
 TEST_F(FolderDrive, ParsesAgainstTheCurrentDirectory) {
@@ -61,13 +63,14 @@ TEST_F(FolderDrive, LocatesByLongOrShortNames) {
     Drives::Target t;
     ASSERT_EQ(drives_.locate("c:\\work\\LONGFO~1\\..\\letter.TXT", t, false, err::INVALID_DRIVE), 0);
     EXPECT_TRUE(t.found);
-    EXPECT_EQ(t.entry.path, "Work/Letter.txt");
+    EXPECT_EQ(t.entry.long_name, "Letter.txt");
     EXPECT_EQ(t.entry.short_name, "LETTER.TXT");
     EXPECT_EQ(t.dir_names, std::vector<std::string>{"Work"});
 
     ASSERT_EQ(drives_.locate("C:\\WORK\\NEW FILE.TXT", t, false, err::INVALID_DRIVE), 0);
     EXPECT_FALSE(t.found);
-    EXPECT_EQ(t.dir, "Work");
+    EXPECT_EQ(t.dir.long_name, "Work");
+    EXPECT_EQ(t.dir_names, std::vector<std::string>{"Work"});
     EXPECT_EQ(t.name, "NEW FILE.TXT");
 
     EXPECT_EQ(drives_.locate("C:\\Nothing\\x", t, false, err::INVALID_DRIVE), err::PATH_NOT_FOUND);
@@ -75,7 +78,7 @@ TEST_F(FolderDrive, LocatesByLongOrShortNames) {
     // The old services know 8.3 names only.
     EXPECT_EQ(drives_.locate("C:\\Work\\Long Folder\\x", t, true, err::INVALID_DRIVE), err::PATH_NOT_FOUND);
     ASSERT_EQ(drives_.locate("C:\\WORK\\LONGFO~1", t, true, err::INVALID_DRIVE), 0);
-    EXPECT_TRUE(t.found && t.entry.is_dir);
+    EXPECT_TRUE(t.found && t.entry.is_dir());
 }
 
 TEST_F(FolderDrive, DevicesInEveryFolder) {

@@ -215,4 +215,72 @@ TEST_F(Unicorn, InvalidOpcodeStopsTheRun) {
     EXPECT_EQ(run_from_cs_ip(), UC_ERR_INSN_INVALID);
 }
 
+// A store into a page marked read-only goes to the write-protection hook
+// alone (nothing is stored behind it); when the hook takes it, the run goes
+// on. keldo-pc stores the data pages' bytes this way, cheaper than
+// unicorn's own store path into writable memory.
+struct ReadOnlyPage : ::testing::Test {
+    uc_engine* uc = nullptr;
+    std::vector<uint8_t> ram = std::vector<uint8_t>(0x10000, 0);
+    std::vector<std::pair<uint32_t, int>> stores;
+    void SetUp() override {
+        OK(uc_open(UC_ARCH_X86, UC_MODE_16, &uc));
+        OK(uc_mem_map_ptr(uc, 0, ram.size(), UC_PROT_ALL, ram.data()));
+        OK(uc_mem_protect(uc, 0x2000, 0x1000, UC_PROT_READ | UC_PROT_EXEC));
+        uc_hook h;
+        OK(uc_hook_add(uc, &h, UC_HOOK_MEM_WRITE_PROT, (void*)&ReadOnlyPage::on_write, this, 1, 0));
+    }
+    void TearDown() override {
+        if (uc) uc_close(uc);
+    }
+    static bool on_write(uc_engine*, uc_mem_type, uint64_t addr, int size, int64_t value, void* self) {
+        static_cast<ReadOnlyPage*>(self)->stores.push_back({uint32_t(addr), size});
+        return uint32_t(addr) != 0x2FFF || size != 1;   // refuses one byte
+    }
+};
+
+TEST_F(ReadOnlyPage, StoresGoToTheHookOnly) {
+    // mov word [2000h], 1234h; mov word [2FFFh], 5678h (across into the next page); hlt
+    const uint8_t code[] = {0xC7, 0x06, 0x00, 0x20, 0x34, 0x12, 0xC7, 0x06, 0xFF, 0x2F, 0x78, 0x56, 0xF4};
+    std::memcpy(&ram[0x1000], code, sizeof code);
+    uint64_t zero = 0, ip = 0x1000;
+    OK(uc_reg_write(uc, UC_X86_REG_CS, &zero));
+    OK(uc_reg_write(uc, UC_X86_REG_DS, &zero));
+    OK(uc_reg_write(uc, UC_X86_REG_IP, &ip));
+    EXPECT_EQ(uc_emu_start(uc, 0x1000, 0x7FFFFFFF, 0, 0), UC_ERR_WRITE_PROT);
+    EXPECT_EQ(ram[0x2000], 0);   // not stored behind the hook
+    EXPECT_EQ(ram[0x3000], 0x56);   // the byte in the writable page is stored
+    // The whole word first, then its bytes one by one: the refused one ends the run.
+    ASSERT_EQ(stores.size(), 3u);
+    EXPECT_EQ(stores[0], std::make_pair(0x2000u, 2));
+    EXPECT_EQ(stores[1], std::make_pair(0x2FFFu, 2));
+    EXPECT_EQ(stores[2], std::make_pair(0x2FFFu, 1));
+}
+
+// A run stopped from a block hook has run nothing of the block, and started
+// again at its address it runs the block whole.
+struct StopInBlockHook : Unicorn {
+    int stops = 0;
+    static void on_block(uc_engine* uc, uint64_t addr, uint32_t, void* self) {
+        auto* t = static_cast<StopInBlockHook*>(self);
+        if (addr == 0x5000 && t->stops++ == 0) uc_emu_stop(uc);
+    }
+};
+
+TEST_F(StopInBlockHook, NothingOfTheBlockRuns) {
+    uc_hook h;
+    OK(uc_hook_add(uc, &h, UC_HOOK_BLOCK, (void*)&StopInBlockHook::on_block, this, 1, 0));
+    put(0x0500, 0x0000, {0x40, 0x40, 0xF4});
+    set(UC_X86_REG_CS, 0x0500);
+    set(UC_X86_REG_IP, 0);
+    set(UC_X86_REG_AX, 0);
+    OK(run_from_cs_ip());
+    EXPECT_EQ(reg(UC_X86_REG_AX), 0);
+    EXPECT_TRUE(addresses.empty());
+    set(UC_X86_REG_IP, 0);
+    OK(run_from_cs_ip());
+    EXPECT_EQ(reg(UC_X86_REG_AX), 2);
+    EXPECT_EQ(addresses.size(), 3u);
+}
+
 }  // namespace

@@ -12,12 +12,7 @@
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
-
-namespace attr {
-constexpr uint8_t READ_ONLY = 0x01, HIDDEN = 0x02, SYSTEM = 0x04, LABEL = 0x08, DIRECTORY = 0x10,
-                  ARCHIVE = 0x20;
-constexpr uint8_t STORED = READ_ONLY | HIDDEN | SYSTEM | ARCHIVE;   // kept per file
-}
+#include "fs/file_system.h"
 
 // A host file or folder by an open descriptor (a path descriptor will do).
 struct HostRef {
@@ -28,18 +23,6 @@ uint8_t read_attributes(const HostRef& f, const struct stat& st);
 // Stores the R, H, S and A bits; false when the host refuses.
 bool write_attributes(const HostRef& f, const struct stat& st, uint8_t bits);
 
-// Packed DOS date and time (local time).
-struct DosStamp {
-    uint16_t time = 0, date = 0x21;   // 1980-01-01 00:00:00
-    bool operator==(const DosStamp& o) const { return time == o.time && date == o.date; }
-};
-DosStamp dos_stamp(time_t t);
-time_t unix_time(DosStamp s);
-bool valid_stamp(DosStamp s);
-// 100-nanosecond intervals since 1601-01-01 (UTC), the 64-bit file time.
-uint64_t file_time(time_t t, long nanoseconds = 0);
-time_t unix_from_file_time(uint64_t ft);
-
 // The three stamps DOS knows of a host file.
 time_t created_time(const HostRef& f, const struct stat& st);
 bool write_created_time(const HostRef& f, time_t t);
@@ -48,5 +31,7 @@ bool write_created_time(const HostRef& f, time_t t);
 void keep_created_time(const HostRef& f);
 bool set_modified_time(const HostRef& f, time_t t);
 bool set_access_time(const HostRef& f, time_t t);
+// Sets one of the three stamps DOS knows (last access: its date only).
+bool write_stamp(const HostRef& f, Stamp which, DosStamp s);
 // Puts back a folder's modification time as it was (st from before a change).
 bool restore_modified_time(const HostRef& f, const struct stat& st);

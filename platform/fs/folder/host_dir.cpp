@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "dos/dos_names.h"
+#include "fs/dos_names.h"
 
 namespace {
 

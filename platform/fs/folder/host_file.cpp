@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
-#include "dos/dos_names.h"
+#include "fs/dos_names.h"
+#include "fs/sharing.h"
 
 void OpenFiles::touch(Record& r, const Key& key) {
     if (r.id) uses_.erase(r.use);
@@ -68,44 +69,16 @@ void OpenFiles::forget(dev_t dev, ino_t ino) {
     records_.erase(it);
 }
 
-DosStamp dos_now(const Clock& clock) {
-    DateTime t = clock.now();
-    DosStamp s;
-    s.time = uint16_t(t.hour << 11 | t.minute << 5 | t.second / 2);
-    s.date = uint16_t((t.year - 1980) << 9 | t.month << 5 | t.day);
-    return s;
-}
-
-namespace {
-
-bool reads(uint8_t access) { return access == 0 || access == 2 || access == 4; }
-bool writes(uint8_t access) { return access == 1 || access == 2; }
-
-// Whether sharing mode share keeps others from an access.
-bool denies(uint8_t share, uint8_t access) {
-    switch (share) {
-    case 1: return true;                 // deny all
-    case 2: return writes(access);       // deny write
-    case 3: return reads(access);        // deny read
-    default: return false;               // compatibility, deny none
-    }
-}
-
-}  // namespace
-
 bool sharing_allows(const FileNode& n, uint8_t mode) {
-    uint8_t access = mode & 7, share = mode >> 4 & 7;
-    for (const HostFile* f : n.opens) {
-        uint8_t a = f->mode() & 7, s = f->mode() >> 4 & 7;
-        if (denies(s, access) || denies(share, a)) return false;
-    }
-    return true;
+    std::vector<uint8_t> modes;
+    for (const HostFile* f : n.opens) modes.push_back(f->mode());
+    return sharing_allows(modes, mode);
 }
 
 HostFile::HostFile(int fd, std::shared_ptr<FileNode> node, int drive, const std::string& short_name,
-                   Clock& clock, uint8_t mode, bool commit_each_write)
+                   const Clock& clock, uint8_t mode, bool commit_each_write, std::shared_ptr<FixedFree> free)
     : fd_(fd), node_(std::move(node)), drive_(drive), fcb_(dosname::fcb_form(short_name)), clock_(clock),
-      mode_(mode), commit_each_write_(commit_each_write) {
+      mode_(mode), commit_each_write_(commit_each_write), free_(std::move(free)) {
     node_->opens.push_back(this);
 }
 
@@ -122,7 +95,7 @@ uint16_t HostFile::device_info() const {
     return uint16_t(0x8000 | (drive_ & 0x3F) | (written_ ? 0 : devinfo::NOT_WRITTEN));
 }
 
-IoResult HostFile::read(Dos&, Cpu&, uint32_t pos, uint8_t* buf, uint32_t n) {
+IoResult HostFile::read_at(uint32_t pos, uint8_t* buf, uint32_t n) {
     IoResult r;
     while (r.count < n) {
         ssize_t k = pread(fd_, buf + r.count, n - r.count, off_t(pos) + r.count);
@@ -144,13 +117,19 @@ IoResult HostFile::write(Dos&, Cpu&, uint32_t pos, const uint8_t* buf, uint32_t 
     if (!written_) keep_created_time(HostRef{fd_});
     written_ = true;
     node_->dirty = true;
+    // A drive given a free figure takes no more new data than it has left.
+    uint64_t size = free_ ? this->size() : 0;
     if (n == 0) {
-        if (ftruncate(fd_, off_t(pos)) != 0) {
+        uint64_t to = resize(size, pos);
+        if (ftruncate(fd_, off_t(to)) != 0) {
+            resize(to, size);
             r.ok = false;
             r.error = err::ACCESS_DENIED;
         }
         return r;
     }
+    uint64_t end = uint64_t(pos) + n, granted = resize(size, std::max(size, end));
+    if (granted < end) n = granted > pos ? uint32_t(granted - pos) : 0;
     // A file stops short of 4 GB; a disk that is full gives a short count.
     uint64_t room = 0xFFFFFFFFull - pos;
     if (n > room) n = uint32_t(room);
@@ -166,6 +145,8 @@ IoResult HostFile::write(Dos&, Cpu&, uint32_t pos, const uint8_t* buf, uint32_t 
         }
         r.count += uint32_t(k);
     }
+    // What was not written goes back.
+    resize(granted, r.count ? std::max(size, uint64_t(pos) + r.count) : size);
     if (commit_each_write_) commit();
     return r;
 }
@@ -191,9 +172,32 @@ void HostFile::commit() {
         node_->attrs |= attr::ARCHIVE;
 }
 
-bool HostFile::set_stamp(DosStamp s) {
-    node_->stamp = s;
-    node_->stamp_fixed = true;
-    keep_created_time(HostRef{fd_});
-    return set_modified_time(HostRef{fd_}, unix_time(s));
+time_t HostFile::stamp(Stamp which) const {
+    struct stat st;
+    if (which == Stamp::written || fstat(fd_, &st) != 0) return unix_time(node_->stamp);
+    return which == Stamp::accessed ? st.st_atime : created_time(HostRef{fd_}, st);
+}
+
+// A last-write stamp a program sets is the host's now, and kept at close.
+uint16_t HostFile::set_stamp(Stamp which, DosStamp s) {
+    if (which == Stamp::written) {
+        node_->stamp = s;
+        node_->stamp_fixed = true;
+    }
+    return write_stamp(HostRef{fd_}, which, s) ? 0 : err::ACCESS_DENIED;
+}
+
+OpenFile::Identity HostFile::identity() const {
+    Identity id;
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return id;
+    id.volume = uint32_t(st.st_dev);
+    id.index = uint64_t(st.st_ino);
+    id.links = uint32_t(st.st_nlink);
+    return id;
+}
+
+uint8_t HostFile::current_attributes() const {
+    struct stat st;
+    return fstat(fd_, &st) == 0 ? read_attributes(HostRef{fd_}, st) : node_->attrs;
 }

@@ -8,8 +8,9 @@
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
+#include "fs/file_system.h"
 #include "fs/folder/attributes.h"
-#include "dos/dos.h"
+#include "fs/folder/fixed_free.h"
 
 class HostFile;
 
@@ -54,17 +55,19 @@ private:
     uint32_t next_ = FIRST;   // identities from here on were never given out
 };
 
-class HostFile : public FileObject {
+class HostFile : public OpenFile {
 public:
-    // mode: the open mode byte (access in bits 0-2, sharing in bits 4-6).
-    HostFile(int fd, std::shared_ptr<FileNode> node, int drive, const std::string& short_name, Clock& clock,
-             uint8_t mode, bool commit_each_write);
+    // mode: the open mode byte (access in bits 0-2, sharing in bits 4-6);
+    // free: the drive's fixed free figure, which its writes use up (none:
+    // the host's disk tells).
+    HostFile(int fd, std::shared_ptr<FileNode> node, int drive, const std::string& short_name, const Clock& clock,
+             uint8_t mode, bool commit_each_write, std::shared_ptr<FixedFree> free);
     ~HostFile() override;
     HostFile(const HostFile&) = delete;
     HostFile& operator=(const HostFile&) = delete;
 
     uint16_t device_info() const override;
-    IoResult read(Dos& dos, Cpu& c, uint32_t pos, uint8_t* buf, uint32_t n) override;
+    IoResult read_at(uint32_t pos, uint8_t* buf, uint32_t n) override;
     IoResult write(Dos& dos, Cpu& c, uint32_t pos, const uint8_t* buf, uint32_t n) override;
     uint32_t size() const override;
     void commit() override;
@@ -73,25 +76,28 @@ public:
     uint16_t date_word() const override { return node_->stamp.date; }
     uint8_t attributes() const override { return node_->attrs; }
     std::string fcb_name() const override { return fcb_; }
+    time_t stamp(Stamp which) const override;
+    uint16_t set_stamp(Stamp which, DosStamp s) override;
+    Identity identity() const override;
+    uint8_t current_attributes() const override;
 
     int fd() const { return fd_; }
     uint8_t mode() const { return mode_; }
     FileNode& node() { return *node_; }
-    // A program sets the last-write stamp: now on the host, and kept at close.
-    bool set_stamp(DosStamp s);
 
 private:
+    uint64_t resize(uint64_t from, uint64_t to) { return free_ ? free_->resize(from, to) : to; }
+
     int fd_;
     std::shared_ptr<FileNode> node_;
     int drive_;
     std::string fcb_;
-    Clock& clock_;
+    const Clock& clock_;
     uint8_t mode_;
     bool commit_each_write_;
+    std::shared_ptr<FixedFree> free_;
     bool written_ = false;
 };
 
 // Whether the sharing modes of the opens of a file allow one more open in mode.
 bool sharing_allows(const FileNode& n, uint8_t mode);
-// The DOS clock's present moment as a stamp.
-DosStamp dos_now(const Clock& clock);

@@ -3,6 +3,7 @@
 #include "core/dos_calls.h"
 #include "core/redirect.h"
 #include "environment/environment.h"
+#include "output/output.h"
 
 namespace {
 
@@ -47,12 +48,10 @@ void read_console_line(uint8_t* buffer) {
     dos_buffered_input(buffer);
 }
 
-uint8_t next_line(uint8_t* buffer, uint16_t handle, uint16_t) {
+uint8_t next_line(uint8_t* buffer, uint16_t handle, uint16_t echo) {
     if (handle != 0) {
-        // Batch lines are not read yet: a batch file ends at once.
-        end_batch();
-        buffer[1] = 0;
-        return 0;
+        if (read_batch_line(buffer, handle, echo) == batch_read::too_long) report_error(msg_line_too_long);
+        return buffer[1];
     }
     show_prompt();
     read_console_line(buffer);

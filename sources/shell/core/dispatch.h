@@ -7,7 +7,7 @@
 // back to back, ended by a value of FFFFh.
 using keyword_table = const uint8_t*;
 
-struct keyword_match {
+struct __attribute__((packed)) keyword_match {
     bool found;
     uint16_t value;
     const char* after;   // the word's position just after the matched keyword

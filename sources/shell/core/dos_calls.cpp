@@ -9,12 +9,13 @@ char dos_switch_char() {
     return r.al == 0xFF ? '/' : char(r.dl);
 }
 
-void dos_select_drive(uint8_t drive) {
+uint8_t dos_select_drive(uint8_t drive) {
     Regs r;
     initregs(r);
     r.ah = 0x0e;
     r.dl = drive;
-    intcall(0x21, &r, nullptr);
+    intcall(0x21, &r, &r);
+    return r.al;
 }
 
 uint8_t dos_current_drive() {
@@ -40,6 +41,22 @@ DosResult dos_allocate(uint16_t paragraphs) {
     r.ah = 0x48;
     r.bx = paragraphs;
     return dos_call(r);
+}
+
+DosResult dos_free(uint16_t segment) {
+    Regs r;
+    initregs(r);
+    r.ah = 0x49;
+    r.es = segment;
+    return dos_call(r);
+}
+
+void dos_set_psp(uint16_t segment) {
+    Regs r;
+    initregs(r);
+    r.ah = 0x50;
+    r.bx = segment;
+    intcall(0x21, &r, nullptr);
 }
 
 void dos_set_dta(const void* area) {

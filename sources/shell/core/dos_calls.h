@@ -4,10 +4,12 @@
 #include "dos.h"
 
 char dos_switch_char();                                 // 3700h; '/' when DOS does not say
-void dos_select_drive(uint8_t drive);                   // 0Eh, 0 = A
+uint8_t dos_select_drive(uint8_t drive);                // 0Eh, 0 = A; gives the number of drives
 uint8_t dos_current_drive();                            // 19h, 0 = A
 DosResult dos_resize_block(uint16_t segment, uint16_t paragraphs);   // 4Ah
 DosResult dos_allocate(uint16_t paragraphs);            // 48h; value = the segment
+DosResult dos_free(uint16_t segment);                   // 49h
+void dos_set_psp(uint16_t segment);                     // 50h: the current process
 void dos_set_dta(const void* area);                     // 1Ah
 void dos_buffered_input(uint8_t* buffer);               // 0Ah
 uint8_t dos_flush_and_read_key();                       // 0C01h

@@ -95,14 +95,19 @@ backdoor_entry:
         popal
         iretw
 
-        .section .bss.backdoor,"aw",@nobits
+# In the data, away from the bottom of the back door's stack: the caller's
+# stack must survive whatever an overflow of it reaches.
+        .section .data.backdoor,"aw",@progbits
         .globl  backdoor_busy
 backdoor_busy:  .space 1
         .balign 4
 caller_esp:     .space 4
 caller_ss:      .space 2
+
+        .section .stack.backdoor,"aw",@nobits
         .balign 16
-backdoor_stack: .space 6144
+        .globl  backdoor_stack, backdoor_stack_top
+backdoor_stack: .space BACKDOOR_STACK_SIZE
 backdoor_stack_top:
 
         .section .note.GNU-stack,"",@progbits

@@ -19,4 +19,5 @@ void main_loop_pass();
 void ctrl_c_cleanup();
 void backdoor_line(uint16_t segment, uint16_t offset);
 extern uint8_t backdoor_busy;
+extern char backdoor_stack[];   // the lowest byte of the back door's stack
 }

@@ -1,14 +1,17 @@
 // The main loop's pass, the line executor, the Ctrl-C restart, the back
 // door and EXIT.
 #include "batch/batch.h"
+#include "command_memory.h"
 #include "dispatch.h"
 #include "dos_calls.h"
 #include "entries.h"
+#include "files/file_commands.h"
 #include "farmem.h"
 #include "psp.h"
 #include "output/output.h"
 #include "redirect.h"
 #include "shell.h"
+#include "stack_guard.h"
 #include "tokens.h"
 
 namespace {
@@ -25,6 +28,8 @@ constexpr uint16_t LINE_COPY_SIZE = 256 + TOKEN_LIST_ENTRIES;
 extern "C" void main_loop_pass() {
     backdoor_busy = 0;   // a call abandoned with its program is over
     set_active_redirections(nullptr);
+    check_stacks();
+    reclaim_command_block();
     select_page_zero();
     dos_set_vector(0x2E, own_segment(), offset_of(backdoor_entry));
     line_buffer[0] = LINE_MAXIMUM;
@@ -36,8 +41,11 @@ void execute_line(const uint8_t* counted) {
     switch_char = dos_switch_char();
     uint8_t n = counted[0];
     if (n == 0) return;
+    // Nothing reads past the line's NUL; the room behind it is for
+    // terminate_tokens.
     char line[LINE_COPY_SIZE];
-    for (uint16_t i = 0; i < LINE_COPY_SIZE; ++i) line[i] = i < n ? char(counted[1 + i]) : 0;
+    __builtin_memcpy(line, counted + 1, n);
+    line[n] = 0;
     token_entry tokens[TOKEN_LIST_ENTRIES];
     prepare_token_area(tokens);
     if (tokenize_line(line, tokens, TOKEN_CAPACITY).first_empty) return;
@@ -50,8 +58,9 @@ void execute_line(const uint8_t* counted) {
 // and every batch level end; paging goes off.
 extern "C" void ctrl_c_cleanup() {
     paging_enabled = 0;
+    abandon_copy();
     abandon_redirections();
-    while (batch_handle != 0) end_batch();
+    end_all_batches();
 }
 
 extern "C" void backdoor_line(uint16_t segment, uint16_t offset) {
@@ -63,6 +72,7 @@ extern "C" void backdoor_line(uint16_t segment, uint16_t offset) {
     set_active_redirections(nullptr);
     execute_line(counted);
     set_active_redirections(outer);
+    check_backdoor_stack();
 }
 
 void exit_command(token_entry*, int16_t, char*) {

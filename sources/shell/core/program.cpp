@@ -1,5 +1,6 @@
 // External programs: the search along PATH and the launch.
 #include "program.h"
+#include "batch/batch.h"
 #include "dos_calls.h"
 #include "entries.h"
 #include "environment/environment.h"
@@ -10,7 +11,7 @@
 #include "shell.h"
 #include "text.h"
 
-uint16_t errorlevel = 0;
+[[gnu::used]] uint16_t errorlevel = 0;   // tests read it from outside
 
 namespace {
 
@@ -194,6 +195,5 @@ void report_bad_command(token_list command) {
 void run_external(token_list command) {
     char path_buffer[PATH_BUFFER_SIZE];
     program_search found = search_and_run(command, path_buffer, true);
-    // Batch files cannot be run yet.
-    if (found.ok && found.type == TYPE_BATCH) report_error(msg_not_supported_yet);
+    if (found.ok && found.type == TYPE_BATCH) start_batch(path_buffer, command, batch_mode::replace);
 }

@@ -7,6 +7,7 @@
 #include "psp.h"
 #include "output/output.h"
 #include "shell.h"
+#include "stack_guard.h"
 #include "text.h"
 
 uint16_t psp_segment = 0;
@@ -91,14 +92,13 @@ void measure_environment() {
 
 }  // namespace
 
-// Runs on the main stack, below the line buffer and the first frame slot.
+// Runs on the main stack, below the line buffer.
 extern "C" [[noreturn]] void shell_start() {
     echo_flag = 1;
     param_count = 0;
     psp_segment = dos_current_psp();
     parse_switches();
     line_buffer[1] = 0;
-    __builtin_memcpy(reinterpret_cast<void*>(uintptr_t(frame_save_pointer)), &live_frame, sizeof live_frame);
 
     dos_resize_block(psp_segment, uint16_t(reinterpret_cast<uintptr_t>(__program_paragraphs)));
 
@@ -115,14 +115,16 @@ extern "C" [[noreturn]] void shell_start() {
     clear_screen();
     print_text(version_banner);
     print_text(banner_notice);
+    start_autoexec();
     enter_main_loop();
 }
 
-// The stack crt0 gave us overlaps the line buffer and the first frame slot:
-// place them, then continue on the stack below them.
+// The stack crt0 gave us overlaps the line buffer: place it, then continue
+// on the stack below it. The frames CALL saves live in DOS memory.
 extern "C" void dos_main() {
+    arm_stacks();
     uintptr_t top = reinterpret_cast<uintptr_t>(__stack_top);
     line_buffer = reinterpret_cast<uint8_t*>(top - LINE_BUFFER_SIZE);
-    frame_save_pointer = uint16_t(top - LINE_BUFFER_SIZE - sizeof(batch_frame));
+    frame_save_pointer = uint16_t(top - LINE_BUFFER_SIZE);
     run_on_main_stack(shell_start);
 }

@@ -5,7 +5,6 @@
 // The switch character (refreshed from DOS before every line), the twelve
 // token separators, then the punctuation ECHO accepts glued to its name.
 char separator_chars[] = "/ <>|[],+=()%:.\\[];,+=";
-constexpr int SEPARATOR_COUNT = 12;
 
 namespace {
 
@@ -33,14 +32,18 @@ char* line_text_end(token_entry* from) {
 }  // namespace
 
 void prepare_token_area(token_list area) {
-    for (int i = 0; i < TOKEN_LIST_ENTRIES - 1; ++i) area[i] = EMPTY_ENTRY;
+    __builtin_memset(area, 0, (TOKEN_LIST_ENTRIES - 1) * sizeof(token_entry));
     area[TOKEN_LIST_ENTRIES - 1] = {TOKEN_AREA_END, TOKEN_AREA_END};
 }
 
+// The twelve separators of separator_chars[1..12]: the blank, % ( ) + , <
+// = > from 20h to 3Fh as bits of a mask, and [ ] |.
 bool is_separator(char c) {
-    for (int i = 1; i <= SEPARATOR_COUNT; ++i)
-        if (separator_chars[i] == c) return true;
-    return false;
+    constexpr uint32_t LOW_SEPARATORS = 1u << 0 | 1u << 5 | 1u << 8 | 1u << 9 | 1u << 11 | 1u << 12 |
+                                        1u << 28 | 1u << 29 | 1u << 30;
+    uint8_t u = uint8_t(c - 0x20);
+    if (u < 32) return (LOW_SEPARATORS >> u) & 1;
+    return c == '[' || c == ']' || c == '|';
 }
 
 tokenize_result tokenize_line(char* line, token_list area, int16_t capacity) {

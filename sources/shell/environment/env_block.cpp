@@ -15,10 +15,14 @@ uint8_t env_byte(uint16_t position) {
     return position < env_size ? peek8(env_segment, position) : 0;
 }
 
-// The position just after the NUL of the entry at position.
+// The position just after the NUL of the entry at position (a scan by the
+// string instruction, with ES at the block for its length).
 uint16_t next_entry(uint16_t position) {
-    while (position < env_size && peek8(env_segment, position)) ++position;
-    return position < env_size ? uint16_t(position + 1) : env_size;
+    if (position >= env_size) return env_size;
+    uint32_t at = position, n = uint16_t(env_size - position);
+    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trepne scasb\n\tpopw %%es"
+                 : "+D"(at), "+c"(n) : "a"(0), "r"(env_segment) : "memory", "cc");
+    return peek8(env_segment, uint16_t(at - 1)) == 0 ? uint16_t(at) : env_size;
 }
 
 }  // namespace

@@ -17,17 +17,23 @@ const char msg_invalid_directory[] = "invalid directory";
 const char msg_invalid_drive[] = "invalid drive";
 const char msg_invalid_time[] = "invalid time";
 const char msg_specify_on_off[] = "must specify ON or OFF";
+const char msg_stack_overflow[] = "stack overflow";
 const char msg_not_supported_yet[] = "command not supported yet !";
 const char msg_not_supported[] = "command not supported in Keldo";
 const char msg_file_name_missing[] = "file name missing";
 const char msg_subdirectory_exists[] = "subdirectory already exists";
 const char msg_syntax_error[] = "syntax error";
+const char msg_line_too_long[] = "command line too long";
+const char msg_nesting_too_deep[] = "commands nested too deeply";
+const char msg_call_no_memory[] = "not enough memory for call, batch files ended";
 const char msg_too_many_parameters[] = "too many parameters - ";
 const char msg_parameters_missing[] = "parameter(s) missing";
 const char msg_no_path[] = "no path";
 const char msg_invalid_argument_count[] = "invalid number of arguments";
 const char msg_out_of_environment[] = "out of environment space";
 const char msg_error_reading[] = "error reading file";
+const char msg_insufficient_disk_space[] = "insufficient disk space";
+const char msg_insufficient_memory[] = "insufficient memory";
 
 namespace {
 

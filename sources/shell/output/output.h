@@ -7,6 +7,7 @@ extern uint8_t paging_enabled;     // 0 off, FFh on
 extern uint16_t paged_line_count;
 
 bool write_stdout(const char* bytes, uint16_t count);   // false when DOS refused a write
+bool write_stdout_far(uint16_t segment, uint16_t offset, uint16_t count);
 bool print_text(const char* text);
 bool print_newline();
 bool report_error(const char* message);                 // gives back false (failure)
@@ -17,6 +18,7 @@ bool stdout_is_device();
 uint16_t screen_rows();
 
 // The message catalogue.
+extern const char msg_stack_overflow[];
 extern const char msg_access_denied[], msg_bad_command[], msg_bad_switch[],
     msg_copy_over_itself[], msg_cannot_create_destination[], msg_contents_lost[],
     msg_cannot_remove_current[], msg_not_found_or_exists[], msg_file_not_found[],
@@ -24,7 +26,10 @@ extern const char msg_access_denied[], msg_bad_command[], msg_bad_switch[],
     msg_invalid_time[], msg_specify_on_off[], msg_not_supported_yet[], msg_not_supported[],
     msg_file_name_missing[], msg_subdirectory_exists[], msg_syntax_error[],
     msg_too_many_parameters[], msg_parameters_missing[], msg_no_path[],
-    msg_invalid_argument_count[], msg_out_of_environment[], msg_error_reading[];
+    msg_invalid_argument_count[], msg_out_of_environment[], msg_error_reading[],
+    msg_insufficient_disk_space[], msg_insufficient_memory[];
+// Batch files and the command lines they and FOR make.
+extern const char msg_line_too_long[], msg_nesting_too_deep[], msg_call_no_memory[];
 
 // Fills out from fmt; every argument is a reference (a pointer), never a
 // value. Gives back out. vformat_text also gives, in *consumed (when not

@@ -13,8 +13,8 @@ namespace {
 const char line_end[] = "\r\n";
 
 // One DOS write. A short count (a full disk) is not a refusal.
-bool write_piece(const char* bytes, uint16_t count) {
-    return dos_write(1, bytes, count).ok;
+bool write_piece(uint16_t segment, uint16_t offset, uint16_t count) {
+    return dos_transfer(DOS_WRITE, 1, segment, offset, count).ok;
 }
 
 // With fewer than three rows a page would hold nothing but the pause line,
@@ -23,20 +23,24 @@ constexpr uint16_t MIN_PAGE_LINES = 2;
 
 }  // namespace
 
-bool write_stdout(const char* bytes, uint16_t count) {
-    if (!paging_enabled) return write_piece(bytes, count);
+bool write_stdout_far(uint16_t segment, uint16_t offset, uint16_t count) {
+    if (!paging_enabled) return write_piece(segment, offset, count);
     bool ok = true;
     while (count) {
         uint16_t piece = 0;
-        while (piece < count && bytes[piece] != '\n') ++piece;
-        if (piece == count) return write_piece(bytes, count) && ok;
+        while (piece < count && peek8(segment, uint16_t(offset + piece)) != '\n') ++piece;
+        if (piece == count) return write_piece(segment, offset, count) && ok;
         ++piece;   // the line feed belongs to its line
-        if (!write_piece(bytes, piece)) ok = false;
+        if (!write_piece(segment, offset, piece)) ok = false;
         count_output_line();
-        bytes += piece;
-        count -= piece;
+        offset = uint16_t(offset + piece);
+        count = uint16_t(count - piece);
     }
     return ok;
+}
+
+bool write_stdout(const char* bytes, uint16_t count) {
+    return write_stdout_far(own_segment(), offset_of(bytes), count);
 }
 
 bool print_text(const char* text) {

@@ -1,5 +1,5 @@
 // DOS file names.
-#include "dos/dos_names.h"
+#include "fs/dos_names.h"
 #include <cstring>
 #include <set>
 
@@ -182,28 +182,13 @@ std::vector<std::string> make_short_names(const std::vector<std::string>& names,
         auto it = previous.find(names[i]);
         if (it != previous.end() && taken.insert(it->second).second) shorts[i] = it->second;
     }
-    // The rest get a numbered tail: the cleaned base cut to fit "~N".
+    // The rest get a numbered tail.
     for (size_t i = 0; i < names.size(); ++i) {
         if (!shorts[i].empty()) continue;
-        std::string s = names[i];
-        size_t lead = s.find_first_not_of('.');
-        s = lead == std::string::npos ? "" : s.substr(lead);
-        size_t dot = s.rfind('.');
-        std::string raw_base = s.substr(0, dot), raw_ext = dot == std::string::npos ? "" : s.substr(dot + 1);
-        auto clean = [](const std::string& f) {
-            std::string r;
-            for (char c : f) {
-                if (c == ' ' || c == '.') continue;
-                char u = up(c);
-                r += valid_short_char(uint8_t(u)) ? u : '_';
-            }
-            return r;
-        };
-        std::string base = clean(raw_base), ext = clean(raw_ext).substr(0, 3);
-        if (base.empty()) base = "_";
+        std::string base, ext;
+        alias_basis(names[i], base, ext);
         for (unsigned n = 1; n < 1000000; ++n) {
-            std::string tail = "~" + std::to_string(n);
-            std::string cand = base.substr(0, 8 - tail.size()) + tail + (ext.empty() ? "" : "." + ext);
+            std::string cand = numbered_alias(base, ext, n);
             if (taken.insert(cand).second) {
                 shorts[i] = cand;
                 break;
@@ -211,6 +196,30 @@ std::vector<std::string> make_short_names(const std::vector<std::string>& names,
         }
     }
     return shorts;
+}
+
+void alias_basis(const std::string& name, std::string& base, std::string& ext) {
+    size_t lead = name.find_first_not_of('.');
+    std::string s = lead == std::string::npos ? "" : name.substr(lead);
+    size_t dot = s.rfind('.');
+    std::string raw_base = s.substr(0, dot), raw_ext = dot == std::string::npos ? "" : s.substr(dot + 1);
+    auto clean = [](const std::string& f) {
+        std::string r;
+        for (char c : f) {
+            if (c == ' ' || c == '.') continue;
+            char u = up(c);
+            r += valid_short_char(uint8_t(u)) ? u : '_';
+        }
+        return r;
+    };
+    base = clean(raw_base);
+    ext = clean(raw_ext).substr(0, 3);
+    if (base.empty()) base = "_";
+}
+
+std::string numbered_alias(const std::string& base, const std::string& ext, unsigned n) {
+    std::string tail = "~" + std::to_string(n);
+    return base.substr(0, 8 - tail.size()) + tail + (ext.empty() ? "" : "." + ext);
 }
 
 std::string fcb_form(const std::string& short_name) {

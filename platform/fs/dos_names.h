@@ -39,6 +39,13 @@ std::string new_entry_name(const std::string& component, bool short_form);
 std::vector<std::string> make_short_names(const std::vector<std::string>& names,
                                           const std::map<std::string, std::string>& previous);
 
+// The basis of the numbered short name made of a long name: the base in
+// upper case, with the characters an 8.3 name cannot hold made "_" and
+// blanks and dots left out, and the extension after the last dot, cut to 3.
+void alias_basis(const std::string& name, std::string& base, std::string& ext);
+// The short name with the numbered tail n: "LONGFI~1.TXT", "LONGN~10.TXT".
+std::string numbered_alias(const std::string& base, const std::string& ext, unsigned n);
+
 // The 11-character directory form of a short name ("HELLO   TXT").
 std::string fcb_form(const std::string& short_name);
 

@@ -1,0 +1,381 @@
+"""Batch files end to end: parameters and their expansion, starting one
+file from another by name and by CALL, deep and endless CALLs, echo per
+level, how lines are read, GOTO, SHIFT, IF, FOR, "\\autoexec.bat" and
+Ctrl-C inside batch files."""
+import os
+import unittest
+from shell_session import ShellTest, BANNER
+
+BAD = "bad command: could not find or execute '"
+SYNTAX = "syntax error\r\n"
+TOO_LONG = "command line too long\r\n"
+
+
+def bat(*lines):
+    """A batch file's text: each line ended by CR LF."""
+    return "".join(line + "\r\n" for line in lines)
+
+
+def deep_batch(levels):
+    """DEEP.BAT, which CALLs itself with a two-part counter (a run of x for
+    the tens, a digit for the units) until `levels` levels are open, then
+    unwinds, each level showing its own parameters."""
+    tens, units = divmod(levels, 10)
+    lines = ["@echo off", "if %%1%%2==%s%d goto bottom" % ("x" * (tens + 1), units),
+             "if %2==9 call deep %1x 0"]
+    lines += ["if %%2==%d call deep %%1 %d" % (d, d + 1) for d in range(8, -1, -1)]
+    return bat(*lines, "echo back %1 %2", "goto end", ":bottom", "echo bottom %1 %2", ":end")
+
+
+class BatchTest(ShellTest):
+    programs = ("shell", "sh_exit", "sh_keys")
+
+    def transcript(self, lines, options=(), **files):
+        """What the shell shows after its banner while the lines are typed;
+        keyword arguments name batch files (NAME_BAT="...") to write first."""
+        for name, text in files.items():
+            self.write(name.replace("_", "."), text)
+        r = self.shell(lines, options=options)
+        self.assertTrue(r.text.startswith(BANNER), r.text)
+        return r.text[len(BANNER):]
+
+    def quiet_outputs(self, cases, **files):
+        """Runs each case's line, a batch file's name with echo off inside,
+        and checks what it printed before the next prompt."""
+        text = self.transcript([line for line, _ in cases], **files)
+        for line, expected in cases:
+            head = "C>" + line + "\r\n\r\n"
+            self.assertTrue(text.startswith(head), (line, text))
+            text = text[len(head):]
+            self.assertTrue(text.startswith(expected + "C>"), (line, text))
+            text = text[len(expected):]
+        self.assertEqual(text, "C>")
+
+
+class ParameterTest(BatchTest):
+    def test_parameters_as_typed(self):
+        show = bat("@echo off", "echo [%0] [%1] [%2] [%3] [%9]")
+        self.quiet_outputs([
+            ("test one two", "[test] [one] [two] [] []\r\n"),
+            ("c:\\test a,b", "[c:\\test] [a] [,] [b] []\r\n"),     # the comma is a parameter
+            ('TEST "a b" x=y', '[TEST] ["a b"] [x] [=] []\r\n'),   # quotes stay
+            ("test > out", "[test] [] [] [] []\r\n"),
+            ("call test x > out2", "[test] [x] [] [] []\r\n"),
+        ], TEST_BAT=show)
+        # The redirection belongs to the line that starts the file.
+        self.assertEqual((self.read("out"), self.read("out2")), (b"", b""))
+
+    def test_expansion(self):
+        self.quiet_outputs([
+            ("vars abc", "100% %1 abc% 50% 12 %NOPE% a%NOPE b\r\n"
+                         "c:\\bin c:\\bin\r\n%1\r\nEcho is OFF\r\n"),
+        ], VARS_BAT=bat("@echo off", "set X=1", "set Y=2", "path c:\\bin",
+                        "echo 100%% %%1 %1% 50% %X%%Y% %NOPE% a%NOPE b",
+                        "echo %path% %PATH%", "set V=%%1", "echo %V%", "echo %2"))
+        # Typed at the prompt, nothing is expanded.
+        self.assertIn("C>echo %1 %path%\r\n%1 %path%\r\n", self.transcript(["echo %1 %path%"]))
+
+    def test_expansion_beyond_a_line(self):
+        # 128 characters after expansion are run; one more is refused.
+        self.quiet_outputs([
+            ("long", "x" * 123 + "\r\n" + TOO_LONG + "after\r\n"),
+        ], LONG_BAT=bat("@echo off", "set V=" + "x" * 100, "echo %V%" + "x" * 23,
+                        "echo %V%" + "x" * 24, "echo after"))
+
+    def test_more_than_ten_tokens(self):
+        # The eleventh and twelfth arguments come in through SHIFT.
+        self.quiet_outputs([
+            ("s 1 2 3 4 5 6 7 8 9 10 11 12",
+             "s 1 9\r\n1 2 10\r\n2 3 11\r\n3 4 12\r\n4 5 []\r\n"),
+        ], S_BAT=bat("@echo off", "echo %0 %1 %9", "shift", "echo %0 %1 %9", "shift", "echo %0 %1 %9",
+                     "shift", "echo %0 %1 %9", "shift", "echo %0 %1 [%9]"))
+
+    def test_shift(self):
+        self.quiet_outputs([
+            ("s a b c", "s a b c\r\na b c []\r\nb c [] []\r\n[] [] [] []\r\n[] [] [] []\r\n"),
+        ], S_BAT=bat("@echo off", "echo %0 %1 %2 %3", "shift", "echo %0 %1 %2 [%3]",
+                     "shift", "echo %0 %1 [%2] [%3]", "shift", "shift",
+                     "echo [%0] [%1] [%2] [%3]", "shift", "echo [%0] [%1] [%2] [%3]"))
+
+
+class CallTest(BatchTest):
+    def test_replace_and_call(self):
+        self.quiet_outputs([
+            ("a z", "a1\r\nb b x\r\na2 z\r\nc\r\n"),
+            ("a", "a1\r\nb b x\r\na2 \r\nc\r\n"),
+        ], A_BAT=bat("@echo off", "echo a1", "call b x", "echo a2 %1", "c", "echo never"),
+           B_BAT=bat("echo b %0 %1"), C_BAT=bat("echo c"))
+
+    def test_call_forms(self):
+        self.quiet_outputs([
+            ("f", "one\r\n" + BAD + "missing'\r\n" + "parameter(s) missing\r\n" * 3 +
+                  "one\r\none\r\nin prog\r\n5\r\nafter\r\n"),
+        ], F_BAT=bat("@echo off", "call one", "call missing", "call", "lh", "loadhigh", "lh one",
+                     "loadhigh one", "call sh_exit 4", "if errorlevel 4 echo in prog",
+                     "lh sh_exit 5", "if errorlevel 5 echo 5", "echo after"),
+           ONE_BAT=bat("echo one"))
+
+    def test_call_at_the_prompt_keeps_the_echo_state(self):
+        text = self.transcript(["call b q", "echo off", "call b r", "echo on"], B_BAT=bat("echo b %0 %1"))
+        self.assertEqual(text, "C>call b q\r\n\r\nC>echo b b q\r\nb b q\r\n\r\n"
+                               "C>echo off\r\nC>call b r\r\nb b r\r\nC>echo on\r\n\r\nC>")
+
+    def test_deep_self_call(self):
+        # 120 levels, each with its own parameters back when the one it called ends.
+        text = self.transcript(["deep x 1"], DEEP_BAT=deep_batch(120))
+        lines = ["bottom " + self.level_params(120)] + ["back " + self.level_params(n) for n in range(119, 0, -1)]
+        self.assertEqual(text, "C>deep x 1\r\n\r\n" + "".join(line + "\r\n" for line in lines) + "C>")
+
+    @staticmethod
+    def level_params(n):
+        """The parameters of level n (1 = the first) of DEEP.BAT."""
+        return "x" * (n // 10 + 1) + " " + str(n % 10)
+
+    def test_call_without_end(self):
+        # The levels take memory until there is none: every level ends, the
+        # memory comes back, and the next CALLs work as before.
+        text = self.transcript(["loop", "echo hi", "deep x 1", "sh_exit 2", "if errorlevel 2 echo ran"],
+                               LOOP_BAT=bat("@echo off", "call loop"), DEEP_BAT=deep_batch(30))
+        self.assertTrue(text.startswith("C>loop\r\n\r\nnot enough memory for call, batch files ended\r\n"
+                                        "C>echo hi\r\nhi\r\n\r\nC>deep x 1\r\n\r\nbottom xxxx 0\r\n"), text)
+        self.assertTrue(text.endswith("back x 1\r\nC>sh_exit 2\r\n\r\nC>if errorlevel 2 echo ran\r\n"
+                                      "ran\r\n\r\nC>"), text)
+
+    def test_echo_state_per_level(self):
+        text = self.transcript(["e1", "echo"], E1_BAT=bat("echo off", "call e2", "echo"),
+                               E2_BAT=bat("echo", "echo on", "echo"))
+        # The called file starts with its caller's state and changes only its
+        # own; the outermost file's end turns echo on.
+        self.assertEqual(text, "C>e1\r\n\r\nC>echo off\r\nEcho is OFF\r\n\r\n"
+                               "C>echo\r\nEcho is ON\r\n\r\nEcho is OFF\r\nC>echo\r\nEcho is ON\r\n\r\nC>")
+
+    def test_caller_goes_on_from_another_drive(self):
+        # The caller's file opens again by its full name, whatever drive or
+        # directory is current when the called file ends.
+        os.makedirs(self.path("A"))
+        self.write("A/IN.BAT", bat("echo in %0"))
+        text = self.transcript(["x"], options=("--drive", "A=" + self.path("A")),
+                               X_BAT=bat("@echo off", "a:", "call in", "c:", "echo back"))
+        self.assertEqual(text, "C>x\r\n\r\nin in\r\nback\r\nC>")
+
+
+class LineTest(BatchTest):
+    def test_line_reading(self):
+        long_line = "echo " + "x" * 130
+        cases = [
+            ("echo a\r\necho b", "a\r\n"),                     # no carriage return: not run
+            (long_line + "\r\necho next\r\n", "x" * 123 + "\r\nnext\r\n"),
+            ("echo " + "y" * 122 + "\r\necho after\r\n", "y" * 122 + "\r\nafter\r\n"),
+            ("echo a\necho b\r\necho c\r\n", "a\necho b\r\nc\r\n"),   # a line feed ends no line
+            ("echo a\necho b\n", ""),
+            ("echo a\recho b\r", "a\r\nb\r\n"),
+            ("\r\n\r\n%1\r\necho z\x1a\r\n", "z\x1a\r\n"),
+        ]
+        for i, (content, expected) in enumerate(cases):
+            with self.subTest(case=i):
+                self.quiet_outputs([("t", expected)], T_BAT="@echo off\r\n" + content)
+
+    def test_echo_of_lines(self):
+        text = self.transcript(["t"], T_BAT=bat("@echo x", "  @echo y", "", "   echo z", "%1"))
+        self.assertEqual(text, "C>t\r\n\r\nx\r\n\r\nC>@echo y\r\ny\r\n\r\nC>\r\n"
+                               "C>echo z\r\nz\r\n\r\nC>\r\nC>")
+
+    def test_autoexec(self):
+        self.write("AUTOEXEC.BAT", bat("@echo off", "echo auto [%0] [%1]", "call b", "echo done"))
+        self.write("B.BAT", bat("echo b"))
+        r = self.shell(["echo"])
+        self.assertEqual(r.text, BANNER + "auto [] []\r\nb\r\ndone\r\nC>echo\r\nEcho is ON\r\n\r\nC>")
+
+
+class GotoTest(BatchTest):
+    GOTO = bat("@echo off", "goto %1", ":end", "echo at end", "goto done", "   :Start",
+               "echo at start", "goto done", ": spaced", "echo at spaced", "goto done",
+               "jumpless", "echo at jumpless", "goto done", ":%2", "echo at second", ":done")
+
+    def test_labels(self):
+        self.quiet_outputs([
+            ("g end", "at end\r\n"),
+            ("g :end", "at end\r\n"),
+            ("g ::END", "at end\r\n"),
+            ("g start", "at start\r\n"),
+            ("g spaced", "at spaced\r\n"),
+            ("g en", "at end\r\n"),                  # a prefix of the first label line
+            ("g jump", "at jumpless\r\n"),           # a line needs no colon
+            ("g echo", ""),                          # "echo at end" is such a line too
+            ("g zz zz", "at second\r\n"),            # labels are expanded
+            # The file ends during the GOTO: echo is on when the line is over.
+            ("g nowhere", "\r\n"),
+        ], G_BAT=self.GOTO)
+
+    def test_missing_label_in_a_called_file(self):
+        self.quiet_outputs([
+            ("a", "a1\r\nb1\r\na2\r\n"),
+        ], A_BAT=bat("@echo off", "echo a1", "call b", "echo a2"),
+           B_BAT=bat("echo b1", "goto nowhere", "echo b2"))
+
+    def test_goto_at_the_prompt(self):
+        self.assertIn("C>goto end\r\n\r\nC>", self.transcript(["goto end"]))
+
+
+class IfTest(BatchTest):
+    def setUp(self):
+        super().setUp()
+        self.write("F.TXT", "x")
+        self.write("HID.TXT", "x")
+        os.setxattr(self.path("HID.TXT"), "user.keldo.attributes", b"H")
+        self.write("SYS.DAT", "x")
+        os.setxattr(self.path("SYS.DAT"), "user.keldo.attributes", b"S")
+        os.makedirs(self.path("SUB"))
+
+    def test_forms(self):
+        cases = [
+            ("sh_exit 3", ""),
+            ("if errorlevel 3 echo yes", "yes\r\n"),
+            ("if errorlevel 4 echo no", ""),
+            ("if not errorlevel 4 echo yes", "yes\r\n"),
+            ("if errorlevel 0 echo yes", "yes\r\n"),
+            ("if ERRORLEVEL 2 echo yes", "yes\r\n"),
+            ("if errorlevel 65539 echo no", ""),   # beyond 16 bits: above every return code
+            ("if errorlevel 1x echo no", SYNTAX),
+            ("if errorlevel", SYNTAX),
+            ("if abc==abc echo yes", "yes\r\n"),
+            ("if abc == abc echo yes", "yes\r\n"),
+            ("if abc== abc echo yes", "yes\r\n"),
+            ("if ABC==abc echo no", ""),
+            ("if not abc==abcd echo yes", "yes\r\n"),
+            ("if not not==not echo no", ""),
+            ("if a = = a echo no", SYNTAX),
+            ("if ==x echo no", SYNTAX),
+            ("if abc echo no", SYNTAX),
+            ("if", SYNTAX),
+            ("if abc==abc", ""),
+            ("if exist f.txt echo yes", "yes\r\n"),
+            ("if exist F.TXT echo yes", "yes\r\n"),
+            ("if exist *.txt echo yes", "yes\r\n"),
+            ("if exist sub echo yes", "yes\r\n"),
+            ("if exist sub\\..\\f.txt echo yes", "yes\r\n"),
+            ("if exist nope echo no", ""),
+            ("if not exist nope echo yes", "yes\r\n"),
+            ("if not exist f.txt echo no", ""),
+            ("if exist hid.txt echo no", ""),
+            ("if exist sys.dat echo no", ""),
+            ("if exists f.txt echo yes", "yes\r\n"),
+            ("if exist", SYNTAX),
+            ("if exist f.txt if abc==abc if not exist nope echo yes", "yes\r\n"),
+            ("if exist f.txt echo yes > out.txt", ""),
+        ]
+        outs = self.outputs([line for line, _ in cases])
+        for (line, expected), got in zip(cases, outs):
+            self.assertEqual(got, expected, line)
+        self.assertEqual(self.read("out.txt"), b"yes \r\n")
+
+    def test_in_a_batch_file(self):
+        # An empty parameter leaves IF without its first string.
+        self.quiet_outputs([
+            ("t x", "is x\r\n"),
+            ("t", SYNTAX + "not x\r\n"),
+        ], T_BAT=bat("@echo off", "if %1==x echo is x", "if not %1.==x. echo not x"))
+
+
+
+class BackDoorTest(BatchTest):
+    programs = ("shell", "sh_backdoor")
+    BACK = "back, registers kept\r\n"
+
+    def test_batch_commands_through_the_back_door(self):
+        # The batch files stay the shell's while a program's call runs.
+        self.quiet_outputs([
+            ("g q", self.BACK + "after skip q\r\n" + self.BACK + "in sub x\r\nend q\r\n"),
+        ], G_BAT=bat("@echo off", "sh_backdoor goto skip", "echo skipped", ":skip", "echo after skip %1",
+                     "sh_backdoor call sub x", "echo end %1"), SUB_BAT=bat("echo in sub %1"))
+        text = self.transcript(["sh_backdoor call sub bd", "echo after"])
+        self.assertTrue(text.endswith("C>sh_backdoor call sub bd\r\n\r\n" + self.BACK + "\r\n"
+                                      "C>echo in sub bd\r\nin sub bd\r\n\r\nC>echo after\r\nafter\r\n\r\nC>"),
+                        text)
+
+    def test_nesting_is_bounded_by_the_stack(self):
+        # On the back door's own stack twelve IFs, or FOR in FOR, do not fit:
+        # the command that would not is refused, and the shell goes on.
+        ifs = "if a==a " * 12 + "echo deep"
+        outs = self.outputs(["sh_backdoor " + ifs, "sh_backdoor for %a in (1) do for %b in (2) do echo %a%b",
+                             "echo alive"])
+        self.assertEqual(outs[0], "commands nested too deeply\r\n\r\nback, registers kept\r\n")
+        self.assertIn("C>for %b in (2) do echo 1%b\r\ncommands nested too deeply\r\n", outs[1])
+        self.assertNotIn("12", outs[1].replace("1%b", ""))
+        self.assertEqual(outs[2], "alive\r\n")
+
+
+class ForTest(BatchTest):
+    def setUp(self):
+        super().setUp()
+        for name in ("A.TXT", "B.TXT", "SUB/C.TXT", "SUB/D.TXT"):
+            self.write(name, "x")
+        self.write("H.TXT", "x")
+        os.setxattr(self.path("H.TXT"), "user.keldo.attributes", b"H")
+        os.makedirs(self.path("DIR.TXT"))
+
+    def test_at_the_prompt(self):
+        text = self.transcript(["for %x in (a b) do echo %x"])
+        self.assertEqual(text, "C>for %x in (a b) do echo %x\r\n"
+                               "C>echo a\r\na\r\n\r\nC>echo b\r\nb\r\n\r\n\r\nC>")
+
+    def test_elements_and_errors(self):
+        # Each line in a batch file of its own, with echo off.
+        cases = [
+            ("for %%X in (a) do echo %%x", "C>echo a\r\na\r\n"),
+            ("for %%x in (a,b) do echo [%%x]", "C>echo [a]\r\n[a]\r\nC>echo [,]\r\n[,]\r\nC>echo [b]\r\n[b]\r\n"),
+            ("for %%x in () do echo %%x", ""),
+            ("for %%x in (a) do echo %%%%x%%y", "C>echo %a%y\r\n%a%y\r\n"),
+            ("for %%x in (a)) do echo %%x", "C>echo a\r\na\r\n"),
+            ("for %%x in (nomatch*) do echo %%x", ""),
+            ("for %%x in (a b) echo %%x", SYNTAX),
+            ("for %%x on (a) do echo %%x", SYNTAX),
+            ("for %%x in (a do echo %%x", SYNTAX),
+            ("for %%x in (a) do", SYNTAX),
+            ("for x in (a) do echo x", SYNTAX),
+        ]
+        files = {"T%d_BAT" % i: bat("@echo off", line) for i, (line, _) in enumerate(cases)}
+        self.quiet_outputs([("t%d" % i, expected) for i, (_, expected) in enumerate(cases)], **files)
+
+    def test_files(self):
+        self.quiet_outputs([
+            ("f", "C>echo A.TXT\r\nA.TXT\r\nC>echo B.TXT\r\nB.TXT\r\n"
+                  "C>echo C.TXT\r\nC.TXT\r\nC>echo D.TXT\r\nD.TXT\r\nC>echo x\r\nx\r\n"),
+        ], F_BAT=bat("@echo off", "for %%f in (*.txt sub\\*.txt x) do echo %%f"))
+
+    def test_single_percent_in_a_batch_file(self):
+        self.quiet_outputs([
+            ("f", "C>echo a\r\na\r\nC>echo b\r\nb\r\n"),
+        ], F_BAT=bat("@echo off", "for %x in (a b) do echo %x"))
+
+    def test_long_names(self):
+        fits, too_long = "n" * 119 + ".lng", "m" * 200 + ".lng"
+        self.write(fits, "x")
+        self.write(too_long, "x")
+        self.quiet_outputs([
+            ("f", TOO_LONG + "C>echo " + fits + "\r\n" + fits + "\r\n"),
+        ], F_BAT=bat("@echo off", "for %%f in (*.lng) do echo %%f"))
+
+    def test_nested(self):
+        self.quiet_outputs([
+            ("f", "C>for %y in (1 2) do echo a%y\r\nC>echo a1\r\na1\r\nC>echo a2\r\na2\r\n"),
+        ], F_BAT=bat("@echo off", "for %%x in (a) do for %%y in (1 2) do echo %%x%%y"))
+
+
+class CtrlCTest(BatchTest):
+    def test_in_a_nested_batch_file(self):
+        self.write("OUTER.BAT", bat("@echo off", "call inner", "echo outer after"))
+        self.write("INNER.BAT", bat("echo in inner", "pause", "echo inner after"))
+        r = self.run_dos("C:\\SHELL.COM", keys="outer\r\x03echo\r")
+        self.assertEqual(r.text, BANNER + "C>outer\r\n\r\nin inner\r\nPress any key to continue . . . ^C\r\n"
+                                          "C>echo\r\nEcho is ON\r\n\r\nC>")
+
+    def test_in_a_program_of_a_batch_file(self):
+        self.write("P.BAT", bat("@echo off", "sh_keys", "echo after %1"))
+        r = self.run_dos("C:\\SHELL.COM", keys="p z\ra\x03echo\r")
+        self.assertEqual(r.text, BANNER + "C>p z\r\n\r\nwaiting\r\nkey a\r\n^C\r\nafter z\r\n"
+                                          "C>echo\r\nEcho is ON\r\n\r\nC>")
+
+
+if __name__ == "__main__":
+    unittest.main()
