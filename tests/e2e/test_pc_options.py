@@ -77,6 +77,8 @@ class CommandLineTest(DriveTest):
             (["--screen", self.path("none", "screen")],
              "keldo-pc: cannot write screen file %s\n" % self.path("none", "screen")),
             (["--screen", self.drive], "keldo-pc: cannot write screen file %s\n" % self.drive),
+            (["--dump-memory", self.path("none", "memory")],
+             "keldo-pc: cannot write memory dump %s\n" % self.path("none", "memory")),
             (["--env", big + "y"], "keldo-pc: --env: the environment is larger than 32768 bytes\n"),
         ]
         for args, message in cases:
