@@ -1,7 +1,8 @@
 """Random INT 21h calls and back-door lines from a seed (the program
 pc_random): keldo-pc neither crashes nor faults, what DOS writes for the
-program stays in the program's buffers, and nothing outside the mapped
-drives changes on the host, however hostile the names and registers.
+program stays in the program's buffers, nothing outside the mapped drives
+changes on the host and the FAT volume of the image drive stays sound,
+however hostile the names and registers.
 
 A failure names its seed; KELDO_RANDOM_SEEDS=4,5,6 runs other seeds and
 KELDO_RANDOM_CALLS=N another number of calls per run."""
@@ -12,6 +13,7 @@ import stat
 import subprocess
 import tempfile
 import unittest
+from disk_images import make_image
 from keldo import BUILD, keldo
 
 SEEDS = [int(s) for s in os.environ.get("KELDO_RANDOM_SEEDS", "1,2,3").split(",")]
@@ -69,15 +71,19 @@ class RandomCallsTest(unittest.TestCase):
         os.symlink(outside, os.path.join(self.drive, "ABS_LINK"))
         os.symlink("../SECRET.TXT", os.path.join(self.drive, "FILE_LINK"))
         os.symlink("../../outside", os.path.join(self.drive, "DIR", "UP_LINK"))
+        # E: is a diskette image, whose FAT volume must stay sound.
+        self.images = os.path.join(self.root, "images")
+        os.mkdir(self.images)
+        self.image = make_image(os.path.join(self.images, "e.img"), 1440)
         for name in ("pc_random", "shell"):
             shutil.copy(os.path.join(BUILD, name + ".com"), os.path.join(self.drive, name.upper() + ".COM"))
 
     def run_seed(self, seed, program, keys, status):
         self.make_tree()
-        before = snapshot(self.root, {self.drive, self.drive2})
+        before = snapshot(self.root, {self.drive, self.drive2, self.images})
         # The clock and the free space are fixed, so that a seed repeats.
         args = ["--drive", "C=" + self.drive, "--drive", "D=" + self.drive2, "--free", "C=10000000",
-                "--free", "D=20000", "--clock", "2024-01-01T00:00:00", *program]
+                "--free", "D=20000", "--disk", "E=" + self.image, "--clock", "2024-01-01T00:00:00", *program]
         seed_text = "seed %d (KELDO_RANDOM_SEEDS=%d repeats it)" % (seed, seed)
         try:
             r = keldo(args, keys=keys)
@@ -89,7 +95,9 @@ class RandomCallsTest(unittest.TestCase):
         self.assertEqual(r.status, status, why)
         end = r.text.rfind("random calls")
         self.assertTrue(r.text[end:].startswith("random calls done\r\n"), why + "\n" + r.text[end:end + 200])
-        self.assertEqual(snapshot(self.root, {self.drive, self.drive2}), before, why)
+        self.assertEqual(snapshot(self.root, {self.drive, self.drive2, self.images}), before, why)
+        check = subprocess.run(["fsck.fat", "-n", self.image], capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, why + "\n" + check.stdout[-2000:])
 
     def test_random_calls(self):
         for seed in SEEDS:
