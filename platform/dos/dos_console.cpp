@@ -270,7 +270,14 @@ void buffered_input(Dos& dos, Cpu& c) {
         if (!dos.read_line(c, text, max, true)) return;
     } else {
         if (dos.check_ctrl_c(c)) return;
-        for (;;) {   // a redirected input: bytes up to the CR, no editing
+        // A redirected input: bytes up to the CR, no editing. A line can be
+        // as long as the file, so the terminal is looked at as it goes (a
+        // Ctrl-] there still leaves keldo-pc).
+        for (unsigned long read = 1;; ++read) {
+            if (read % 4096 == 0) {
+                dos.con.poll_terminal();
+                if (dos.m.stopped()) return;
+            }
             int ch = dos.stdin_char(c, false);
             if (ch < 0) return;
             if (ch == '\r' || ch == 0x1A) break;

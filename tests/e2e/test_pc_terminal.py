@@ -3,13 +3,14 @@ output out, cursor keys as extended keys, the terminal's Backspace as the
 PC's, and Ctrl-] to leave."""
 import fcntl
 import os
+import shutil
 import select
 import struct
 import subprocess
 import termios
 import time
 import unittest
-from keldo import KELDO_PC, DriveTest
+from keldo import KELDO_PC, DriveTest, program
 
 
 # The terminal starts blank with the cursor at the top (a terminal of more
@@ -23,7 +24,7 @@ def end(row):
 
 
 class TerminalTest(DriveTest):
-    programs = ("pc_keys", "pc_bios", "pc_fault", "pc_cp437")
+    programs = ("pc_keys", "pc_bios", "pc_fault", "pc_cp437", "pc_console")
 
     def run_at_terminal(self, args, typed, wait_for):
         master, slave = os.openpty()
@@ -88,6 +89,16 @@ class TerminalTest(DriveTest):
         self.assertEqual(status, 0, err)
         self.assertEqual(out, START + b"before the fault\r\n" + end(2))
         self.assertEqual(err, b"")
+
+    def test_leaving_a_line_read_from_a_huge_file(self):
+        # 0Ah reads a redirected input up to its CR however far that is: in a
+        # file of a gigabyte of zero bytes, Ctrl-] must still be heard.
+        shutil.copy(program("shell"), self.path("SHELL.COM"))
+        with open(self.path("ZEROS"), "wb") as f:
+            f.truncate(1 << 30)
+        status, out, err = self.run_at_terminal(["C:\\SHELL.COM"], [b"", b"pc_console line 10 < zeros\r", b"\x1d"],
+                                                [b"C>", b"zeros\r\n", b""])
+        self.assertEqual(status, 0, err)
 
     def test_clearing_the_screen_clears_the_terminal(self):
         status, out, err = self.run_at_terminal(["C:\\PC_BIOS.COM", "c"], [b""], [b"x"])
