@@ -249,6 +249,7 @@ void Dos::install() {
     register_disk_services(*this);
     register_critical_services(*this);
     m.set_service(0x21, [this](Cpu& c) {
+        Walks::Call call(drives->walks());
         entry = c;
         critical = CriticalError{};
         // With BREAK ON every call checks for Ctrl-C, but for the few that

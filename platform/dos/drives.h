@@ -83,6 +83,9 @@ public:
     static std::string full_path(int drive, const std::vector<std::string>& parts);
 
     bool set_current_directory(const std::string& dos_path);   // from --cwd
+    // What a DOS call finds on folder drives is kept while a Walks::Call on
+    // this lasts (fs/folder/walks.h).
+    Walks& walks() { return *folders_->walks; }
     // Reads a whole file (a program to load); 0 or a DOS error.
     uint16_t load_file(const std::string& dos_path, std::vector<uint8_t>& data, std::string& full,
                        std::string& host);

@@ -114,9 +114,8 @@ uint16_t collect(FileServices& fs, const std::string& search_path, uint8_t allow
         if (matches("..", "..") && has_parent) dots(parent, "..");
     }
     std::vector<FsEntry> entries;
-    if (uint16_t e = f.list(dir, entries)) return e;
+    if (uint16_t e = f.list(dir, entries, matches)) return e;
     for (FsEntry& h : entries) {
-        if (!matches(h.long_name, h.short_name)) continue;
         FoundEntry e;
         e.entry = std::move(h);
         keep(std::move(e));
