@@ -79,7 +79,8 @@ void delete_7141(FileServices& fs, Cpu& c) {
     if ((e = fs.drives.parse(dir_text, p, err::INVALID_DRIVE))) return c.fail(e);
     Drives::Target t;
     t.drive = p.drive;
-    if ((e = fs.drives.folder(p.drive, p.parts, Drives::ALL_LONG, t.dir, &t.dir_names, nullptr))) return c.fail(e);
+    if ((e = fs.drives.folder(p.drive, p.parts, Drives::ALL_LONG, t.dir, &t.dir_names, nullptr, true)))
+        return c.fail(e);
     auto named = [&](const std::string& long_name, const std::string& short_name) {
         return dosname::match_long(pattern, long_name) || dosname::match_short(pattern, short_name);
     };

@@ -89,6 +89,9 @@ public:
 
     // The root folder.
     virtual uint16_t root(FsEntry& out) = 0;
+    // The root folder as a place only, to look names up in or hand back to
+    // the file system: its attributes and stamps may be left out.
+    virtual uint16_t root_place(FsEntry& out) { return root(out); }
     // The entries of a folder in listing order, without "." and "..", that
     // wanted takes by their long and short names (none: all); a file system
     // need not read more of the others.

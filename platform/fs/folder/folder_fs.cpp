@@ -80,6 +80,14 @@ uint16_t FolderFs::root(FsEntry& out) {
     return 0;
 }
 
+// Nothing to read: the folder is found by its place at every use.
+uint16_t FolderFs::root_place(FsEntry& out) {
+    out = FsEntry{};
+    out.attrs = attr::DIRECTORY;
+    out.place = std::make_shared<HostPlace>();
+    return 0;
+}
+
 uint16_t FolderFs::list(const FsEntry& dir, std::vector<FsEntry>& out, const Wanted& wanted) {
     out.clear();
     std::string path = place_of(dir).path();

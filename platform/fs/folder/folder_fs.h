@@ -26,6 +26,7 @@ public:
         : root_(std::move(root)), shared_(std::move(shared)), clock_(clock) {}
 
     uint16_t root(FsEntry& out) override;
+    uint16_t root_place(FsEntry& out) override;
     uint16_t list(const FsEntry& dir, std::vector<FsEntry>& out, const Wanted& wanted) override;
     uint16_t lookup(const FsEntry& dir, const std::string& name, bool short_only, FsEntry& out,
                     bool& found) override;

@@ -82,6 +82,12 @@ bool HostRoot::open(const std::string& dir, std::string& error) {
     if (!f.valid() || fstat(f.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return error = "no such folder: " + dir, false;
     fd_ = std::move(f);
     real_ = real;
+    // The folder open for reading as well, once: it is the same folder for
+    // the whole run (see resolve()).
+    Fd r(openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat again;
+    if (r.valid() && fstat(r.get(), &again) == 0 && again.st_dev == st.st_dev && again.st_ino == st.st_ino)
+        readable_ = std::move(r);
     return true;
 }
 
@@ -112,6 +118,14 @@ int HostRoot::resolve(const std::string& path, HostNode& out, bool follow_last) 
     for (std::string& n : names_of(path)) {
         if (n == "." || n == "..") return EINVAL;
         todo.push_back(std::move(n));
+    }
+    if (todo.empty() && readable_.valid()) {   // the folder itself
+        if (fstat(fd_.get(), &out.st) != 0) return errno;
+        out.path.clear();
+        out.name.clear();
+        out.parent = fd_.dup();
+        out.fd = readable_.dup();
+        return 0;
     }
     // Only the folder reached so far is held open, with the names that lead
     // to it from the root: ".." in a link goes back by those names, so a

@@ -67,6 +67,7 @@ private:
     bool within(const std::string& target, std::string& rest) const;
 
     Fd fd_;
+    Fd readable_;   // the folder again, open for reading when the host allows it
     std::string real_;
 };
 
