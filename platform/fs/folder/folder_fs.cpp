@@ -52,7 +52,7 @@ uint8_t FolderFs::attributes_of(const WalkedNode& n) {
 }
 
 time_t FolderFs::created_of(const WalkedNode& n) {
-    if (!n.created) n.created = created_time(HostRef{n.fd.get()}, n.st);
+    if (!n.created) n.created = created_time(HostRef{n.fd.get()}, n.st, &n.created_stored);
     return *n.created;
 }
 
@@ -148,7 +148,7 @@ uint16_t FolderFs::open(const FsEntry& file, const OpenRequest& rq, bool truncat
     }
     if (truncate) {
         changed();
-        keep_created_time(HostRef{fd});
+        if (!n.created || !n.created_stored) keep_created_time(HostRef{fd});
         if (ftruncate(fd, 0) != 0) {
             close(fd);
             return err::ACCESS_DENIED;

@@ -14,6 +14,7 @@
 struct WalkedNode : HostNode {
     mutable std::optional<uint8_t> attrs;     // its DOS attributes
     mutable std::optional<time_t> created;    // its creation stamp
+    mutable bool created_stored = false;      // ...kept in its attribute
 };
 
 // keldo-pc walks a DOS path from the drive's folder at every use, so that a
