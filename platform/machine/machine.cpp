@@ -30,6 +30,8 @@ Machine::Machine() : ram_(layout::MEMORY_SIZE, 0), services_(TRAP_COUNT) {
     // One host buffer; the ROM area is read-only for the guest, as on a PC
     // (the host still writes its stubs and tables there).
     pages_.map(uc_, ram_.data(), layout::MEMORY_SIZE);
+    check(uc_hook_add(uc_, &write_hook_, UC_HOOK_MEM_WRITE_PROT, (void*)&Machine::on_write, this, 1, 0),
+          "write hook");
     check(uc_hook_add(uc_, &translation_hook_, UC_HOOK_EDGE_GENERATED, (void*)&Machine::on_new_block, this, 1, 0),
           "translation hook");
     check(uc_hook_add(uc_, &intr_hook_, UC_HOOK_INTR, (void*)&Machine::on_interrupt, this, 1, 0),
@@ -202,26 +204,28 @@ void Machine::interrupt(uint32_t intno) {
         uc_emu_stop(uc_);
 }
 
-// A block of code just translated: its bytes are noted as code, and before
-// it runs from a page that is not a code page yet, the run stops to make it
-// one; run() starts it again at the block. (unicorn reports every block it
-// translates here but the very first; until the first report the code hook
-// notes the code bytes that run.)
+// A block of code just translated: its bytes are noted as code. (unicorn
+// reports every block it translates here but the very first; until the
+// first report the code hook notes the code bytes that run.)
 void Machine::on_new_block(uc_engine*, uc_tb* tb, uc_tb*, void* self) {
     Machine& m = *static_cast<Machine*>(self);
     m.translations_reported_ = true;
     m.pages_.mark_code(uint32_t(tb->pc), tb->size);
-    m.need_code_pages(uint32_t(tb->pc), tb->size);
 }
 
-// True when the run stops to make code pages for the code at [a, a + size).
-bool Machine::need_code_pages(uint32_t a, uint32_t size) {
-    if (!pages_.needs_code_pages(a, size)) return false;
-    page_stop_ = true;
-    page_stop_at_ = a;
-    page_stop_size_ = size;
-    uc_emu_stop(uc_);
-    return true;
+// Every store of the CPU. After one that changes code the run stops before
+// the next instruction, which the code hook does not count (code already
+// translated may follow in the same block); not here, which would leave the
+// instruction half done. In the ROM area the store is refused and ends the
+// run as a fault.
+bool Machine::on_write(uc_engine*, uc_mem_type, uint64_t addr, int size, int64_t value, void* self) {
+    Machine& m = *static_cast<Machine*>(self);
+    GuestPages::Store s = m.pages_.store(uint32_t(addr), size, uint64_t(value));
+    if (s == GuestPages::Store::changed_code) {
+        m.code_stop_ = true;
+        m.next_count_due_ = 0;   // the code hook leaves its short path
+    }
+    return s != GuestPages::Store::refused;
 }
 
 // Every instruction: most of them lie in the code page of the one before
@@ -245,8 +249,13 @@ void Machine::on_code(uc_engine*, uint64_t addr, uint32_t size, void* self) {
 
 void Machine::instruction(uint32_t a, uint32_t size) {
     Machine& m = *this;
+    if (m.code_stop_) {   // it runs when the run starts again
+        m.code_stopped_ = true;
+        m.code_stop_at_ = a;
+        uc_emu_stop(m.uc_);
+        return;
+    }
     bool known = a - m.known_page_ <= GuestPages::PAGE - 15;
-    if (!known && m.need_code_pages(a, size)) return;   // it runs when the run starts again
     if (!m.translations_reported_) m.pages_.mark_code(a, size);
     if (++m.instructions_ >= m.next_count_due_ && !m.count_reached()) return;
     if (!known && !m.may_run_at(a, size)) return;
@@ -400,13 +409,21 @@ Machine::Stop Machine::run() {
     while (stop_ == Stop::Running) {
         pages_.forget_written_code();
         Cpu c = read_cpu();
-        uc_err e = uc_emu_start(uc_, (uint64_t(c.cs) << 4) + c.ip, NEVER, 0, 0);
+        uint64_t start = (uint64_t(c.cs) << 4) + c.ip;
+        if (!translations_reported_) {
+            // unicorn does not report the very first block it translates:
+            // it is translated here, for its bytes to be known as code
+            // before a store into them.
+            uc_tb tb;
+            if (uc_ctl_request_cache(uc_, start, &tb) == UC_ERR_OK) pages_.mark_code(uint32_t(tb.pc), tb.size);
+        }
+        uc_err e = uc_emu_start(uc_, start, NEVER, 0, 0);
         if (stop_ != Stop::Running) break;
-        if (page_stop_) {
-            page_stop_ = false;
-            pages_.make_code_pages(page_stop_at_, page_stop_size_);
+        if (code_stopped_) {
+            code_stopped_ = code_stop_ = false;
+            plan_next_count();
             c = read_cpu();
-            c.ip = uint16_t(page_stop_at_ - (uint32_t(c.cs) << 4));
+            c.ip = uint16_t(code_stop_at_ - (uint32_t(c.cs) << 4));
             write_cpu(c);
             continue;
         }

@@ -111,7 +111,7 @@ private:
     static void on_interrupt(uc_engine*, uint32_t intno, void* self);
     static void on_code(uc_engine*, uint64_t addr, uint32_t size, void* self);
     static void on_new_block(uc_engine*, uc_tb* tb, uc_tb* previous, void* self);
-    bool need_code_pages(uint32_t lin, uint32_t size);
+    static bool on_write(uc_engine*, uc_mem_type, uint64_t addr, int size, int64_t value, void* self);
     void instruction(uint32_t lin, uint32_t size);
     bool count_reached();
     void plan_next_count();
@@ -129,11 +129,13 @@ private:
     uc_engine* uc_ = nullptr;
     std::vector<uint8_t> ram_;
     GuestPages pages_;
-    bool page_stop_ = false;            // the run stopped to make code pages
-    uint32_t page_stop_at_ = 0, page_stop_size_ = 0;   // for the block at this address
-    // The start of the page the code hook saw last, when it is a code page
-    // the CPU may run code from everywhere; the count at which
-    // count_reached() is due; whether unicorn has reported a translation yet.
+    // A store changed code: the run stops before the next instruction (at
+    // code_stop_at_) to go on with the code translated afresh.
+    bool code_stop_ = false, code_stopped_ = false;
+    uint32_t code_stop_at_ = 0;
+    // The start of the page the code hook saw last, when the CPU may run
+    // code from everywhere in it; the count at which count_reached() is due;
+    // whether unicorn has reported a translation yet.
     uint32_t known_page_ = 0x80000000u;   // none
     bool translations_reported_ = false;
     uint64_t next_count_due_ = ~uint64_t(0);
@@ -152,5 +154,5 @@ private:
     Stop stop_ = Stop::Running;
     int exit_status_ = 0;
     std::string stop_message_;
-    uc_hook intr_hook_ = 0, code_hook_ = 0, translation_hook_ = 0;
+    uc_hook intr_hook_ = 0, code_hook_ = 0, translation_hook_ = 0, write_hook_ = 0;
 };
