@@ -209,7 +209,10 @@ void Machine::interrupt(uint32_t intno) {
 // first report the code hook notes the code bytes that run.)
 void Machine::on_new_block(uc_engine*, uc_tb* tb, uc_tb*, void* self) {
     Machine& m = *static_cast<Machine*>(self);
-    m.translations_reported_ = true;
+    if (!m.translations_reported_) {
+        m.translations_reported_ = true;
+        m.plan_short_path();
+    }
     m.pages_.mark_code(uint32_t(tb->pc), tb->size);
 }
 
@@ -223,21 +226,19 @@ bool Machine::on_write(uc_engine*, uc_mem_type, uint64_t addr, int size, int64_t
     GuestPages::Store s = m.pages_.store(uint32_t(addr), size, uint64_t(value));
     if (s == GuestPages::Store::changed_code) {
         m.code_stop_ = true;
-        m.next_count_due_ = 0;   // the code hook leaves its short path
+        m.plain_until_ = 0;
     }
     return s != GuestPages::Store::refused;
 }
 
 // Every instruction: most of them lie in the code page of the one before
-// (an instruction is at most 15 bytes long), reach no count at which
-// something is due, and start with a byte other than 00, and so have nothing
-// else to look at.
+// (an instruction is at most 15 bytes long), come while nothing else needs
+// looking at and before the count at which something is due, and start with
+// a byte other than 00, and so have nothing else to look at.
 void Machine::on_code(uc_engine*, uint64_t addr, uint32_t size, void* self) {
     Machine& m = *static_cast<Machine*>(self);
     uint32_t a = uint32_t(addr);
-    bool plain = a - m.known_page_ <= GuestPages::PAGE - 15 && m.translations_reported_ &&
-                 m.instructions_ + 1 < m.next_count_due_ && !m.irq_pending_ && m.ram_[a] != 0 &&
-                 m.trace_jumps_.empty();
+    bool plain = a - m.known_page_ <= GuestPages::PAGE - 15 && m.instructions_ + 1 < m.plain_until_ && m.ram_[a] != 0;
     if (__builtin_expect(plain, 1)) {
         ++m.instructions_;
         m.zero_run_ = 0;
@@ -293,6 +294,15 @@ void Machine::plan_next_count() {
     if (tick_hook_) next = (instructions_ | 0xFFFF) + 1;
     if (instruction_limit_) next = std::min(next, instruction_limit_ + 1);
     next_count_due_ = next;
+    plan_short_path();
+}
+
+// Before the first translation unicorn reports, with an interrupt pending,
+// jumps to trace, or a store that changed code, every instruction takes the
+// long way.
+void Machine::plan_short_path() {
+    bool attention = !translations_reported_ || irq_pending_ || !trace_jumps_.empty() || code_stop_;
+    plain_until_ = attention ? 0 : next_count_due_;
 }
 
 // Execution outside conventional memory and the ROM stubs is a fault. A
@@ -338,6 +348,7 @@ bool Machine::interrupt_shadow() const {
 
 void Machine::deliver_interrupt(Cpu& c) {
     irq_pending_ = false;
+    plan_short_path();
     enter_interrupt(c, irq_vector_);
     if (stop_ == Stop::Running) write_cpu(c);
 }
@@ -349,6 +360,7 @@ void Machine::check_trace(uint32_t a) {
         c.ip = uint16_t(a - (uint32_t(c.cs) << 4));
         diag("keldo-pc: reached %04X:%04X\n%s", c.cs, c.ip, register_dump(c).c_str());
         trace_jumps_.erase(trace_jumps_.begin() + long(i));   // the first time only
+        plan_short_path();
         return;
     }
 }

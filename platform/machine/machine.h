@@ -100,9 +100,13 @@ public:
     void request_interrupt(uint8_t n) {
         irq_pending_ = true;
         irq_vector_ = n;
+        plain_until_ = 0;
     }
     // Print the registers on stderr when execution first reaches addr.
-    void trace_jump(RealAddr addr) { trace_jumps_.push_back(addr.linear()); }
+    void trace_jump(RealAddr addr) {
+        trace_jumps_.push_back(addr.linear());
+        plain_until_ = 0;
+    }
     // Name of the function at a guest address, for fault reports.
     void set_symbolizer(std::function<std::string(const Cpu&)> f) { symbolizer_ = std::move(f); }
     std::string register_dump(const Cpu& c) const;
@@ -115,6 +119,7 @@ private:
     void instruction(uint32_t lin, uint32_t size);
     bool count_reached();
     void plan_next_count();
+    void plan_short_path();
     bool may_run_at(uint32_t lin, uint32_t size);
     void interrupt(uint32_t intno);
     void serve(uint16_t n, Cpu& c, bool pop_frame);
@@ -135,10 +140,12 @@ private:
     uint32_t code_stop_at_ = 0;
     // The start of the page the code hook saw last, when the CPU may run
     // code from everywhere in it; the count at which count_reached() is due;
-    // whether unicorn has reported a translation yet.
+    // the count up to which the code hook may take its short path (0 while
+    // something else needs looking at); whether unicorn has reported a
+    // translation yet.
     uint32_t known_page_ = 0x80000000u;   // none
+    uint64_t next_count_due_ = ~uint64_t(0), plain_until_ = 0;
     bool translations_reported_ = false;
-    uint64_t next_count_due_ = ~uint64_t(0);
     std::vector<Service> services_;
     uint64_t instructions_ = 0, instruction_limit_ = 0;
     unsigned zero_run_ = 0;             // 00 00 instructions in a row
