@@ -113,13 +113,41 @@ Cpu Machine::read_cpu() {
     return c;
 }
 
+namespace {
+
+// The registers of c in the order of kRegIds, as they are written.
+void register_values(const Cpu& c, uint64_t v[16]) {
+    const uint64_t all[16] = {c.eax, c.ebx, c.ecx, c.edx, c.esi, c.edi, c.ebp, c.sp,
+                              c.cs,  c.ip,  c.ds,  c.es,  c.ss,  c.fs,  c.gs,  (c.flags & 0x3FFFD7u) | 2u};
+    std::copy(all, all + 16, v);
+}
+
+}  // namespace
+
 void Machine::write_cpu(const Cpu& c) {
-    uint64_t v[16] = {c.eax, c.ebx, c.ecx, c.edx, c.esi, c.edi, c.ebp, c.sp,
-                      c.cs,  c.ip,  c.ds,  c.es,  c.ss,  c.fs,  c.gs,  (c.flags & 0x3FFFD7u) | 2u};
+    uint64_t v[16];
+    register_values(c, v);
     void* ptrs[16];
     for (int i = 0; i < 16; ++i) ptrs[i] = &v[i];
     // CS before IP, so that the new IP is taken relative to the new CS.
     check(uc_reg_write_batch(uc_, const_cast<int*>(kRegIds), ptrs, 16), "write registers");
+}
+
+// Only what differs from the registers as they were read: a segment
+// register or the flags cost unicorn far more to write than to compare.
+void Machine::write_cpu(const Cpu& c, const Cpu& was) {
+    uint64_t v[16], w[16];
+    register_values(c, v);
+    register_values(was, w);
+    int ids[16];
+    void* ptrs[16];
+    int n = 0;
+    for (int i = 0; i < 16; ++i) {   // in kRegIds order: CS before IP
+        if (v[i] == w[i]) continue;
+        ids[n] = kRegIds[i];
+        ptrs[n++] = &v[i];
+    }
+    if (n) check(uc_reg_write_batch(uc_, ids, ptrs, n), "write registers");
 }
 
 void Machine::push16(Cpu& c, uint16_t v) {
@@ -178,7 +206,8 @@ void Machine::on_interrupt(uc_engine*, uint32_t intno, void* self) {
 }
 
 void Machine::interrupt(uint32_t intno) {
-    Cpu c = read_cpu();
+    const Cpu was = read_cpu();
+    Cpu c = was;
     // The trap site by its linear address: some are reached through another
     // segment (the CP/M-style entry).
     uint32_t rom = uint32_t(layout::ROM_SEG) << 4;
@@ -199,7 +228,7 @@ void Machine::interrupt(uint32_t intno) {
     }
     pages_.forget_written_code();
     if (stop_ == Stop::Running)
-        write_cpu(c);
+        write_cpu(c, was);
     else
         uc_emu_stop(uc_);
 }

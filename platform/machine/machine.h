@@ -84,6 +84,7 @@ public:
 
     Cpu read_cpu();
     void write_cpu(const Cpu& c);
+    void write_cpu(const Cpu& c, const Cpu& was);   // the registers that differ from was
     uint64_t instructions() const { return instructions_; }
     const uint64_t& instructions_ref() const { return instructions_; }
     void set_instruction_limit(uint64_t n) {
