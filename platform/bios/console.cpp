@@ -112,7 +112,12 @@ void Screen::scroll(int lines, uint8_t attr, int top, int left, int bottom, int 
             m_.move(cell(page, r, left), cell(page, src, left), uint32_t(right - left + 1) * 2);
             continue;
         }
-        for (int c = left; c <= right; ++c) write_cell(page, r, c, ' ', attr);
+        uint8_t blank[COLS * 2];
+        for (int c = 0; c <= right - left; ++c) {
+            blank[2 * c] = ' ';
+            blank[2 * c + 1] = attr;
+        }
+        m_.write(cell(page, r, left), blank, uint32_t(right - left + 1) * 2);
     }
 }
 

@@ -61,14 +61,36 @@ RealAddr Machine::trap_address(uint16_t n) {
 
 void Machine::set_service(uint16_t n, Service s) { services_.at(n) = std::move(s); }
 
+// In one piece where the range does not wrap (and, written, holds no byte
+// code has run from).
 void Machine::read(uint32_t lin, void* dst, size_t n) const {
     uint8_t* d = static_cast<uint8_t*>(dst);
+    if (lin < layout::MEMORY_SIZE && n <= layout::MEMORY_SIZE - lin) {
+        if (n) std::memcpy(d, &ram_[lin], n);
+        return;
+    }
     for (size_t i = 0; i < n; ++i) d[i] = rd8(uint32_t(lin + i));
 }
 
 void Machine::write(uint32_t lin, const void* src, size_t n) {
     const uint8_t* s = static_cast<const uint8_t*>(src);
+    if (lin < layout::MEMORY_SIZE && n <= layout::MEMORY_SIZE - lin && !pages_.any_code(lin, uint32_t(n))) {
+        if (n) std::memcpy(&ram_[lin], s, n);
+        return;
+    }
     for (size_t i = 0; i < n; ++i) wr8(uint32_t(lin + i), s[i]);
+}
+
+void Machine::read(RealAddr a, void* dst, uint32_t n) const {
+    if (uint32_t(a.off) + n <= 0x10000) return read(a.linear(), dst, n);
+    uint8_t* d = static_cast<uint8_t*>(dst);
+    for (uint32_t i = 0; i < n; ++i) d[i] = rd8(RealAddr{a.seg, uint16_t(a.off + i)});
+}
+
+void Machine::write(RealAddr a, const void* src, uint32_t n) {
+    if (uint32_t(a.off) + n <= 0x10000) return write(a.linear(), src, n);
+    const uint8_t* s = static_cast<const uint8_t*>(src);
+    for (uint32_t i = 0; i < n; ++i) wr8(RealAddr{a.seg, uint16_t(a.off + i)}, s[i]);
 }
 
 // In one piece where neither range wraps and no byte written has held code.

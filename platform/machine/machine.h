@@ -43,6 +43,9 @@ public:
     void wrfar(RealAddr a, RealAddr v) { wr16(a.linear(), v.off); wr16(a.linear() + 2, v.seg); }
     void read(uint32_t lin, void* dst, size_t n) const;
     void write(uint32_t lin, const void* src, size_t n);
+    // n bytes at seg:off, the offsets wrapping in the segment.
+    void read(RealAddr a, void* dst, uint32_t n) const;
+    void write(RealAddr a, const void* src, uint32_t n);
     // n bytes from src to dst, as memmove moves them.
     void move(uint32_t dst, uint32_t src, uint32_t n);
     // NUL-terminated text at seg:off, at most max bytes (offsets wrap in the segment).
