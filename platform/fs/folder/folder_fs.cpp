@@ -149,7 +149,7 @@ uint16_t FolderFs::open(const FsEntry& file, const OpenRequest& rq, bool truncat
     if (truncate) {
         changed();
         if (!n.created || !n.created_stored) keep_created_time(HostRef{fd});
-        if (ftruncate(fd, 0) != 0) {
+        if (st.st_size != 0 && ftruncate(fd, 0) != 0) {   // an empty file stays as it is
             close(fd);
             return err::ACCESS_DENIED;
         }
