@@ -4,7 +4,7 @@ import unittest
 from keldo import DriveTest
 
 # What each changed instruction of pc_smc leaves in AL (see the program).
-CHANGED = "05\r\n02\r\n09\r\n04\r\n08\r\n08\r\n"
+CHANGED = "0005\r\n0002\r\n0009\r\n0004\r\n0008\r\n0008\r\n"
 
 
 class SelfModifyingCodeTest(DriveTest):
@@ -17,7 +17,7 @@ class SelfModifyingCodeTest(DriveTest):
         self.assertEqual(r.text, CHANGED)
         # Each instruction counts once, the string move once a round and
         # once as it ends, whether the run stopped around it or not.
-        self.assertEqual(r.err, "instructions: 187\n")
+        self.assertEqual(r.err, "instructions: 559\n")
 
     def test_a_child_run_twice_over_its_changed_image(self):
         r = self.run_dos("C:\\PC_EXEC.COM", "-t", "C:\\PC_SMC.COM")

@@ -33,24 +33,11 @@ routine: mov al, 4
 
 new3:   mov al, 9
 
-; AL in two hex digits and CR LF.
-show:   push ax
-        shr al, 4
-        call digit
-        pop ax
-        and al, 15
-        call digit
-        mov dl, 13
-        mov ah, 02h
-        int 21h
-        mov dl, 10
-        int 21h
+; AL in hex (four digits) and CR LF.
+show:   xor ah, ah
+        call hex4
+        call crlf
         ret
-digit:  add al, '0'
-        cmp al, '9'
-        jbe .out
-        add al, 7
-.out:   mov dl, al
-        mov ah, 02h
-        int 21h
-        ret
+
+%include "pc_lib.inc"
+program_end:
