@@ -104,16 +104,29 @@ void Screen::scroll(int lines, uint8_t attr, int top, int left, int bottom, int 
     if (!inside(page, top, left)) return;   // a page beyond the screen's: nothing to write
     int height = bottom - top + 1;
     if (lines == 0 || lines > height) lines = height;   // 0: blank the window
+    if (left == 0 && right == COLS - 1 && lines < height) {
+        // Whole rows lie one after the other: the rows that stay move in one
+        // piece, as scrolling is what most console output costs.
+        int from = up ? top + lines : top, to = up ? top : top + lines;
+        m_.move(cell(page, to, 0), cell(page, from, 0), uint32_t(height - lines) * COLS * 2);
+        top = up ? bottom - lines + 1 : top;
+        bottom = top + lines - 1;
+        height = lines;
+    }
     for (int i = 0; i < height; ++i) {
         int r = up ? top + i : bottom - i;
         int src = up ? r + lines : r - lines;
         bool from_window = up ? src <= bottom : src >= top;
-        if (from_window) {
-            // A row at a time: scrolling is what most console output costs.
+        if (from_window) {   // a row at a time
             m_.move(cell(page, r, left), cell(page, src, left), uint32_t(right - left + 1) * 2);
             continue;
         }
-        for (int c = left; c <= right; ++c) write_cell(page, r, c, ' ', attr);
+        uint8_t blank[COLS * 2];
+        for (int c = 0; c <= right - left; ++c) {
+            blank[2 * c] = ' ';
+            blank[2 * c + 1] = attr;
+        }
+        m_.write(cell(page, r, left), blank, uint32_t(right - left + 1) * 2);
     }
 }
 

@@ -146,27 +146,37 @@ RealAddr Dos::sft_address(uint16_t index) const {
     return {layout::DOS_SEG, uint16_t(dosdata::SFT_SECOND + 6 + index * dosdata::SFT_ENTRY_SIZE)};
 }
 
+// The entry is made up whole, then written in one piece.
 void Dos::sft_sync(uint16_t index) {
     SftEntry& e = sft[index];
-    uint32_t a = sft_address(index).linear();
-    for (uint16_t i = 0; i < dosdata::SFT_ENTRY_SIZE; ++i) m.wr8(a + i, 0);
-    if (!e.file) return;
-    m.wr16(a + 0x00, e.refs);
-    m.wr16(a + 0x02, e.open_mode);
-    m.wr8(a + 0x04, e.file->attributes());
-    m.wr16(a + 0x05, uint16_t(e.file->device_info() | (e.raw ? devinfo::RAW : 0)));
-    if (e.file == console_device) {
-        RealAddr at = sft_address(index);
-        m.wrfar({at.seg, uint16_t(at.off + 0x07)}, {layout::DOS_SEG, dosdata::CON_HEADER});
+    uint8_t b[dosdata::SFT_ENTRY_SIZE] = {};
+    auto put16 = [&](int at, uint16_t v) {
+        b[at] = uint8_t(v);
+        b[at + 1] = uint8_t(v >> 8);
+    };
+    auto put32 = [&](int at, uint32_t v) {
+        put16(at, uint16_t(v));
+        put16(at + 2, uint16_t(v >> 16));
+    };
+    if (e.file) {
+        put16(0x00, e.refs);
+        put16(0x02, e.open_mode);
+        b[0x04] = e.file->attributes();
+        put16(0x05, uint16_t(e.file->device_info() | (e.raw ? devinfo::RAW : 0)));
+        if (e.file == console_device) {
+            put16(0x07, dosdata::CON_HEADER);
+            put16(0x09, layout::DOS_SEG);
+        }
+        put16(0x0B, e.file->start_cluster());
+        put16(0x0D, e.file->time_word());
+        put16(0x0F, e.file->date_word());
+        put32(0x11, e.file->size());
+        put32(0x15, e.pos);
+        std::string name = e.file->fcb_name();
+        for (int i = 0; i < 11; ++i) b[0x20 + i] = uint8_t(i < int(name.size()) ? name[i] : ' ');
+        put16(0x31, e.owner_psp);
     }
-    m.wr16(a + 0x0B, e.file->start_cluster());
-    m.wr16(a + 0x0D, e.file->time_word());
-    m.wr16(a + 0x0F, e.file->date_word());
-    m.wr32(a + 0x11, e.file->size());
-    m.wr32(a + 0x15, e.pos);
-    std::string name = e.file->fcb_name();
-    for (int i = 0; i < 11; ++i) m.wr8(a + 0x20 + i, uint8_t(i < int(name.size()) ? name[i] : ' '));
-    m.wr16(a + 0x31, e.owner_psp);
+    m.write(sft_address(index), b, sizeof b);
 }
 
 int Dos::sft_alloc(std::shared_ptr<FileObject> f, uint16_t open_mode) {
@@ -249,6 +259,7 @@ void Dos::install() {
     register_disk_services(*this);
     register_critical_services(*this);
     m.set_service(0x21, [this](Cpu& c) {
+        Walks::Call call(drives->walks());
         entry = c;
         critical = CriticalError{};
         // With BREAK ON every call checks for Ctrl-C, but for the few that

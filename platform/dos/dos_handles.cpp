@@ -26,7 +26,7 @@ void read_handle(Dos& dos, Cpu& c) {
     dos.raw_io = false;
     if (r.interrupted) return;
     if (!r.ok) return c.fail(r.error);
-    for (uint32_t i = 0; i < r.count; ++i) dos.m.wr8(RealAddr{c.ds, uint16_t(c.dx() + i)}, buf[i]);
+    dos.m.write(RealAddr{c.ds, c.dx()}, buf.data(), r.count);
     if (!(f->device_info() & devinfo::DEVICE)) s.pos += r.count;
     dos.sft_sync(uint16_t(e));
     c.set_ax(uint16_t(r.count));
@@ -40,7 +40,7 @@ void write_handle(Dos& dos, Cpu& c) {
     if ((s.open_mode & 3) == 0 && !(s.file->device_info() & devinfo::DEVICE))
         return c.fail(err::ACCESS_DENIED);
     std::vector<uint8_t> buf(c.cx());
-    for (uint16_t i = 0; i < c.cx(); ++i) buf[i] = dos.m.rd8(RealAddr{c.ds, uint16_t(c.dx() + i)});
+    dos.m.read(RealAddr{c.ds, c.dx()}, buf.data(), c.cx());
     std::shared_ptr<FileObject> f = s.file;
     dos.raw_io = s.raw;
     IoResult r = f->write(dos, c, s.pos, buf.data(), c.cx());

@@ -130,9 +130,11 @@ void Drives::split_last(const std::string& p, std::string& dir, std::string& nam
 }
 
 uint16_t Drives::folder(int drive, const std::vector<std::string>& parts, size_t short_from, FsEntry& dir,
-                        std::vector<std::string>* dos_names, std::vector<std::string>* short_names) {
+                        std::vector<std::string>* dos_names, std::vector<std::string>* short_names,
+                        bool place_only) {
     FileSystem& f = fs(drive);
-    if (uint16_t e = f.root(dir)) return e;
+    // Unless it is the folder asked for, the root is where the names are looked up.
+    if (uint16_t e = place_only || !parts.empty() ? f.root_place(dir) : f.root(dir)) return e;
     for (size_t i = 0; i < parts.size(); ++i) {
         bool short_form = i >= short_from;
         std::string key = lookup_key(parts[i], short_form);
@@ -151,7 +153,7 @@ uint16_t Drives::folder(int drive, const std::vector<std::string>& parts, size_t
 uint16_t Drives::current_folder(int drive, FsEntry& dir, std::vector<std::string>* short_names) {
     Path p;
     if (uint16_t e = parse(std::string(1, char('A' + drive)) + ":", p, err::INVALID_DRIVE)) return e;
-    return folder(drive, p.parts, ALL_LONG, dir, nullptr, short_names);
+    return folder(drive, p.parts, ALL_LONG, dir, nullptr, short_names, true);
 }
 
 uint16_t Drives::locate(const std::string& dos_path, Target& t, bool short_form, uint16_t bad_drive) {
@@ -171,7 +173,7 @@ uint16_t Drives::locate(const std::string& dos_path, Target& t, bool short_form,
     bool last_short = path.parts.size() - 1 >= short_from;
     t.name = path.parts.back();
     path.parts.pop_back();
-    if (uint16_t e = folder(path.drive, path.parts, short_from, t.dir, &t.dir_names, nullptr)) return e;
+    if (uint16_t e = folder(path.drive, path.parts, short_from, t.dir, &t.dir_names, nullptr, true)) return e;
     t.device = dosname::device_of(t.name);
     if (!t.device.empty()) return 0;
     std::string key = lookup_key(t.name, last_short);

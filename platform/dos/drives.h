@@ -60,7 +60,7 @@ public:
     // are looked up by the names it holds.
     struct Target {
         int drive = 0;
-        FsEntry dir;                           // the folder holding the entry
+        FsEntry dir;                           // the folder holding the entry, as a place
         std::vector<std::string> dir_names;    // DOS names of that folder's path from the root
         std::string name;                      // the last component as given; empty for the root
         bool is_root = false;
@@ -74,15 +74,21 @@ public:
     uint16_t locate(const std::string& dos_path, Target& t, bool short_form, uint16_t bad_drive);
     // The folder given by its components; 0, 3 or the file system's error.
     // The components from short_from on are 8.3 names (ALL_LONG: none is).
+    // With place_only, dir is for the file system's calls alone: the root's
+    // attributes and stamps may be left out.
     static constexpr size_t ALL_LONG = size_t(-1);
     uint16_t folder(int drive, const std::vector<std::string>& parts, size_t short_from, FsEntry& dir,
-                    std::vector<std::string>* dos_names, std::vector<std::string>* short_names);
-    // The folder of a drive's current directory.
+                    std::vector<std::string>* dos_names, std::vector<std::string>* short_names,
+                    bool place_only = false);
+    // The folder of a drive's current directory, as a place.
     uint16_t current_folder(int drive, FsEntry& dir, std::vector<std::string>* short_names = nullptr);
     // "C:\WORK\SUB" from a drive and its components.
     static std::string full_path(int drive, const std::vector<std::string>& parts);
 
     bool set_current_directory(const std::string& dos_path);   // from --cwd
+    // What a DOS call finds on folder drives is kept while a Walks::Call on
+    // this lasts (fs/folder/walks.h).
+    Walks& walks() { return *folders_->walks; }
     // Reads a whole file (a program to load); 0 or a DOS error.
     uint16_t load_file(const std::string& dos_path, std::vector<uint8_t>& data, std::string& full,
                        std::string& host);

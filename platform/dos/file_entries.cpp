@@ -79,14 +79,16 @@ void delete_7141(FileServices& fs, Cpu& c) {
     if ((e = fs.drives.parse(dir_text, p, err::INVALID_DRIVE))) return c.fail(e);
     Drives::Target t;
     t.drive = p.drive;
-    if ((e = fs.drives.folder(p.drive, p.parts, Drives::ALL_LONG, t.dir, &t.dir_names, nullptr))) return c.fail(e);
+    if ((e = fs.drives.folder(p.drive, p.parts, Drives::ALL_LONG, t.dir, &t.dir_names, nullptr, true)))
+        return c.fail(e);
+    auto named = [&](const std::string& long_name, const std::string& short_name) {
+        return dosname::match_long(pattern, long_name) || dosname::match_short(pattern, short_name);
+    };
     std::vector<FsEntry> entries;
-    if ((e = fs.drives.fs(p.drive).list(t.dir, entries))) return c.fail(e);
+    if ((e = fs.drives.fs(p.drive).list(t.dir, entries, named))) return c.fail(e);
     std::vector<FsEntry> matches;
     for (const FsEntry& f : entries)
-        if ((dosname::match_long(pattern, f.long_name) || dosname::match_short(pattern, f.short_name)) &&
-            mask_ok(f.attrs, c.cl(), c.ch()))
-            matches.push_back(f);
+        if (mask_ok(f.attrs, c.cl(), c.ch())) matches.push_back(f);
     if (matches.empty()) return c.fail(err::FILE_NOT_FOUND);
     uint16_t last = 0;
     for (const FsEntry& f : matches) {

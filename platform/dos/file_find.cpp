@@ -67,8 +67,9 @@ uint16_t collect(FileServices& fs, const std::string& search_path, uint8_t allow
     if (uint16_t e = fs.drives.parse(dir_text, p, err::INVALID_DRIVE)) return e;
     s.drive = p.drive;
     FileSystem& f = fs.drives.fs(p.drive);
-    FsEntry dir;
-    if (uint16_t e = fs.drives.folder(p.drive, p.parts, old_style ? p.from_cwd : Drives::ALL_LONG, dir, nullptr, nullptr))
+    FsEntry dir;   // the root's stamps only when the label shows them
+    if (uint16_t e = fs.drives.folder(p.drive, p.parts, old_style ? p.from_cwd : Drives::ALL_LONG, dir, nullptr,
+                                      nullptr, p.parts.empty()))
         return e;
     if (old_style && !dosname::to_short_form(pattern, true, pattern)) pattern.clear();
     if (pattern.empty()) return 0;
@@ -93,7 +94,11 @@ uint16_t collect(FileServices& fs, const std::string& search_path, uint8_t allow
             if (uint16_t e = f.label(label)) return e;
         if (!label.empty()) {
             std::string name = old_style ? label_in_short_form(label) : label.substr(0, 11);
-            if (matches("", name)) keep(fixed_entry("", name, attr::LABEL, dir.written));
+            FsEntry root;
+            if (matches("", name)) {
+                if (uint16_t e = f.root(root)) return e;
+                keep(fixed_entry("", name, attr::LABEL, root.written));
+            }
         }
     }
     if (label_only) return 0;
@@ -114,9 +119,8 @@ uint16_t collect(FileServices& fs, const std::string& search_path, uint8_t allow
         if (matches("..", "..") && has_parent) dots(parent, "..");
     }
     std::vector<FsEntry> entries;
-    if (uint16_t e = f.list(dir, entries)) return e;
+    if (uint16_t e = f.list(dir, entries, matches)) return e;
     for (FsEntry& h : entries) {
-        if (!matches(h.long_name, h.short_name)) continue;
         FoundEntry e;
         e.entry = std::move(h);
         keep(std::move(e));

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,8 +89,14 @@ public:
 
     // The root folder.
     virtual uint16_t root(FsEntry& out) = 0;
-    // The entries of a folder in listing order, without "." and "..".
-    virtual uint16_t list(const FsEntry& dir, std::vector<FsEntry>& out) = 0;
+    // The root folder as a place only, to look names up in or hand back to
+    // the file system: its attributes and stamps may be left out.
+    virtual uint16_t root_place(FsEntry& out) { return root(out); }
+    // The entries of a folder in listing order, without "." and "..", that
+    // wanted takes by their long and short names (none: all); a file system
+    // need not read more of the others.
+    using Wanted = std::function<bool(const std::string& long_name, const std::string& short_name)>;
+    virtual uint16_t list(const FsEntry& dir, std::vector<FsEntry>& out, const Wanted& wanted) = 0;
     // The entry of a folder a name denotes, letter case ignored. With
     // short_only the name is an 8.3 name and only short names count.
     virtual uint16_t lookup(const FsEntry& dir, const std::string& name, bool short_only, FsEntry& out,

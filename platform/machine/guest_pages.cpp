@@ -1,15 +1,15 @@
-// Guest memory mapped page by page: read-only data pages written through a
-// hook, writable code pages.
+// Guest memory mapped read-only, the CPU's stores done by keldo-pc.
 #include "machine/guest_pages.h"
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include "machine/guest.h"
 
 namespace {
 
-constexpr uint32_t ROM_START = uint32_t(layout::ROM_SEG) << 4, ROM_END = 0x100000;
 constexpr uint32_t CONVENTIONAL_END = uint32_t(layout::MEMORY_TOP) << 4;
+static_assert(uint32_t(layout::ROM_SEG) << 4 == 0xF0000, "the ROM area");
 
 void ok(uc_err e, const char* what) {
     if (e != UC_ERR_OK) throw std::runtime_error(std::string("unicorn: ") + what + ": " + uc_strerror(e));
@@ -17,59 +17,36 @@ void ok(uc_err e, const char* what) {
 
 }  // namespace
 
-// Conventional memory, video memory, the ROM area and the area above 1 MB in
-// one piece each; a page of conventional memory is split off when it becomes
-// a code page (code never runs from the other areas).
+// Conventional memory, video memory, the ROM area and the area above 1 MB
+// in one piece each, conventional memory first: unicorn looks a store's
+// piece up from the first one. A mapping of host memory is not marked
+// read-only in unicorn's memory map by its permissions; only a change of
+// them does, and without the mark stores would go past the hook into memory
+// as well.
 void GuestPages::map(uc_engine* uc, uint8_t* ram, uint32_t size) {
     uc_ = uc;
     ram_ = ram;
-    code_.assign(size / PAGE, 0);
+    code_pages_.assign(size / PAGE, 0);
     code_bytes_.assign(size / 64, 0);
     const uint32_t bounds[] = {0, CONVENTIONAL_END, ROM_START, ROM_END, size};
     for (int i = 0; i < 4; ++i)
         ok(uc_mem_map_ptr(uc, bounds[i], bounds[i + 1] - bounds[i], UC_PROT_ALL, ram + bounds[i]), "map memory");
-    for (uint32_t p = CONVENTIONAL_END; p < size; p += PAGE) code_[page(p)] = 1;   // never made writable
-    protect_data(0, size);
-    ok(uc_hook_add(uc, &write_hook_, UC_HOOK_MEM_WRITE_PROT, (void*)&GuestPages::on_write, this, 1, 0),
-       "write hook");
+    ok(uc_mem_protect(uc, 0, size, UC_PROT_READ | UC_PROT_EXEC), "protect memory");
 }
 
-// A mapping of host memory is not marked read-only in unicorn's memory map
-// by its permissions; only a change of them does, and without the mark
-// stores would go past the hook into memory as well.
-void GuestPages::protect_data(uint32_t from, uint32_t to) {
-    if (from < to) ok(uc_mem_protect(uc_, from, to - from, UC_PROT_READ | UC_PROT_EXEC), "protect memory");
-}
-
-// unicorn splits the page off its piece of memory and maps the pieces
-// around it afresh: they are marked read-only again. Translated code names
-// memory by the pieces it was in: the only code translated from the piece is
-// the block about to run, which is forgotten first.
-void GuestPages::make_code_pages(uint32_t lin, uint32_t size) {
-    ok(uc_ctl_remove_cache(uc_, lin, uint64_t(lin) + size), "forget translated code");
-    for (uint32_t a : {lin, lin + size - 1}) {
-        uint32_t p = page(a);
-        if (code_[p]) continue;
-        code_[p] = 1;
-        ok(uc_mem_protect(uc_, uint64_t(p) * PAGE, PAGE, UC_PROT_ALL), "make a code page");
-        uint32_t before = p, after = p + 1;
-        while (before > 0 && !code_[before - 1]) --before;
-        while (after < code_.size() && !code_[after]) ++after;
-        protect_data(before * PAGE, p * PAGE);
-        protect_data((p + 1) * PAGE, after * PAGE);
+// Only a byte that changes and holds code is noted.
+GuestPages::Store GuestPages::store_near_code(uint32_t lin, uint32_t n, uint64_t value) {
+    Store result = Store::done;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint8_t b = uint8_t(value >> (8 * i));
+        if (ram_[lin + i] == b) continue;
+        if (code_at(lin + i)) {
+            code_written(lin + i);
+            result = Store::changed_code;
+        }
+        ram_[lin + i] = b;
     }
-}
-
-// A store into a read-only page: done here, the bytes in the page of addr
-// (unicorn hands the bytes in the next page over one by one afterwards).
-// In the ROM area the store is refused and ends the run as a fault.
-bool GuestPages::on_write(uc_engine*, uc_mem_type, uint64_t addr, int size, int64_t value, void* self) {
-    auto& g = *static_cast<GuestPages*>(self);
-    uint32_t a = uint32_t(addr);
-    if (a >= ROM_START && a < ROM_END) return false;
-    for (int i = 0; i < size && (a + uint32_t(i)) / PAGE == a / PAGE; ++i)
-        g.ram_[a + uint32_t(i)] = uint8_t(uint64_t(value) >> (8 * i));
-    return true;
+    return result;
 }
 
 void GuestPages::code_written(uint32_t lin) {
@@ -80,8 +57,12 @@ void GuestPages::code_written(uint32_t lin) {
     written_.push_back({lin, lin + 1});
 }
 
+// No translated code covers the bytes forgotten any more.
 void GuestPages::forget_written_code() {
-    for (const auto& w : written_) ok(uc_ctl_remove_cache(uc_, w.first, w.second), "forget translated code");
+    for (const auto& w : written_) {
+        ok(uc_ctl_remove_cache(uc_, w.first, w.second), "forget translated code");
+        for (uint32_t a = w.first; a < w.second; ++a) code_bytes_[(a / 64) % code_bytes_.size()] &= ~(uint64_t(1) << (a % 64));
+    }
     written_.clear();
 }
 
@@ -96,5 +77,8 @@ bool GuestPages::any_code(uint32_t lin, uint32_t n) const {
 }
 
 void GuestPages::mark_code(uint32_t lin, uint32_t n) {
-    for (uint32_t a = lin; a < lin + n; ++a) code_bytes_[(a / 64) % code_bytes_.size()] |= uint64_t(1) << (a % 64);
+    for (uint32_t a = lin; a < lin + n; ++a) {
+        code_bytes_[(a / 64) % code_bytes_.size()] |= uint64_t(1) << (a % 64);
+        code_pages_[(a / PAGE) % code_pages_.size()] = 1;
+    }
 }

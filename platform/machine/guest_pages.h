@@ -1,45 +1,58 @@
-// How guest memory is mapped for the CPU library: page by page, so that the
-// pages the CPU runs code from and those that only hold data are kept apart.
+// How guest memory is mapped for the CPU library: read-only, every store
+// done by keldo-pc, which keeps translated code in step with what it stores.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <vector>
 #include <unicorn/unicorn.h>
 
-// unicorn checks every store into memory it may write for translated code to
-// discard, at a cost many times that of the store itself. Pages no code has
-// run from are therefore mapped read-only, and the stores into them are done
-// by the write-protection hook, which costs far less; a page becomes writable
-// for the CPU (with unicorn's own check of code writes) before code from it
-// first runs. The ROM area stays read-only: a store there is refused.
+// unicorn 2.0.1 sends every store into memory it may write through a check
+// for translated code to discard that costs many times the store itself.
+// All memory is therefore mapped read-only, in one piece per area, and the
+// CPU's stores are done by the write-protection hook, which costs far less
+// (and finds its piece at once). The bytes code has been translated from are
+// tracked: a store or a host write that changes one notes it, and the code
+// translated from the bytes noted is forgotten before the CPU runs again.
+// The ROM area refuses the CPU's stores.
 class GuestPages {
 public:
     static constexpr uint32_t PAGE = 0x1000;
 
     // Maps size bytes of ram (a multiple of PAGE) at address 0.
     void map(uc_engine* uc, uint8_t* ram, uint32_t size);
-    // Whether a block of code at [lin, lin + size) lies on a page that is not
-    // a code page yet.
-    bool needs_code_pages(uint32_t lin, uint32_t size) const {
-        return !code_[page(lin)] || !code_[page(lin + size - 1)];
+    // A store of the CPU into guest memory, from its write hook: the bytes
+    // in the page of lin (unicorn hands the bytes of a store that goes on
+    // into the next page over one by one afterwards).
+    enum class Store { done, changed_code, refused };
+    Store store(uint32_t lin, int size, uint64_t value) {
+        if (lin - ROM_START < ROM_END - ROM_START) return Store::refused;
+        uint32_t n = lin % PAGE + uint32_t(size) <= PAGE ? uint32_t(size) : PAGE - lin % PAGE;
+        if (code_pages_[lin / PAGE]) return store_near_code(lin, n, value);
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a value's bytes in memory order");
+        switch (n) {
+        case 1: ram_[lin] = uint8_t(value); break;
+        case 2: std::memcpy(ram_ + lin, &value, 2); break;
+        case 4: std::memcpy(ram_ + lin, &value, 4); break;
+        default: std::memcpy(ram_ + lin, &value, n);
+        }
+        return Store::done;
     }
-    void make_code_pages(uint32_t lin, uint32_t size);
-    // The host writes guest memory behind unicorn's back: a byte it changes
-    // that code has been translated from is noted, and the code translated
-    // from the bytes noted is forgotten before the CPU runs again.
+    // Code has been translated from [lin, lin + n).
     void mark_code(uint32_t lin, uint32_t n);
-    bool code_at(uint32_t lin) const { return code_bytes_[lin / 64] >> (lin % 64) & 1; }
+    bool code_at(uint32_t lin) const { return code_bytes_[(lin / 64) % code_bytes_.size()] >> (lin % 64) & 1; }
     bool any_code(uint32_t lin, uint32_t n) const;
+    // A byte code was translated from changes.
     void code_written(uint32_t lin);
+    // Forgets the code translated from the bytes that changed.
     void forget_written_code();
 
 private:
-    void protect_data(uint32_t from, uint32_t to);
-    static bool on_write(uc_engine*, uc_mem_type, uint64_t addr, int size, int64_t value, void* self);
-    uint32_t page(uint32_t lin) const { return (lin / PAGE) % uint32_t(code_.size()); }
+    static constexpr uint32_t ROM_START = 0xF0000, ROM_END = 0x100000;
+    Store store_near_code(uint32_t lin, uint32_t n, uint64_t value);
+
     uc_engine* uc_ = nullptr;
     uint8_t* ram_ = nullptr;
-    std::vector<uint8_t> code_;   // by page: code has run from it (or it must never be written)
+    std::vector<uint8_t> code_pages_;    // by page: code has been translated from it
     std::vector<uint64_t> code_bytes_;   // a bit for every byte code has been translated from
     std::vector<std::pair<uint32_t, uint32_t>> written_;   // [from, to) of changed code bytes
-    uc_hook write_hook_ = 0;
 };

@@ -42,6 +42,8 @@ Machine::Machine() : ram_(layout::MEMORY_SIZE, 0), services_(TRAP_COUNT) {
     // One host buffer; the ROM area is read-only for the guest, as on a PC
     // (the host still writes its stubs and tables there).
     pages_.map(uc_, ram_.data(), layout::MEMORY_SIZE);
+    check(uc_hook_add(uc_, &write_hook_, UC_HOOK_MEM_WRITE_PROT, (void*)&Machine::on_write, this, 1, 0),
+          "write hook");
     check(uc_hook_add(uc_, &translation_hook_, UC_HOOK_EDGE_GENERATED, (void*)&Machine::on_new_block, this, 1, 0),
           "translation hook");
     check(uc_hook_add(uc_, &intr_hook_, UC_HOOK_INTR, (void*)&Machine::on_interrupt, this, 1, 0),
@@ -79,26 +81,44 @@ void Machine::write_rom(uint32_t lin, const void* src, size_t n) {
     }
 }
 
+// In one piece where the range does not wrap (and, written, holds no byte
+// code has run from).
 void Machine::read(uint32_t lin, void* dst, size_t n) const {
     uint8_t* d = static_cast<uint8_t*>(dst);
+    if (lin < layout::MEMORY_SIZE && n <= layout::MEMORY_SIZE - lin) {
+        if (n) std::memcpy(d, &ram_[lin], n);
+        return;
+    }
     for (size_t i = 0; i < n; ++i) d[i] = rd8(uint32_t(lin + i));
 }
 
 void Machine::write(uint32_t lin, const void* src, size_t n) {
     const uint8_t* s = static_cast<const uint8_t*>(src);
+    if (lin < layout::MEMORY_SIZE && n <= layout::MEMORY_SIZE - lin && !pages_.any_code(lin, uint32_t(n)) &&
+        !touches_rom(lin, uint32_t(n))) {
+        if (n) std::memcpy(&ram_[lin], s, n);
+        return;
+    }
     for (size_t i = 0; i < n; ++i) wr8(uint32_t(lin + i), s[i]);
 }
 
-void Machine::write(RealAddr a, const void* src, size_t n) {
+void Machine::read(RealAddr a, void* dst, uint32_t n) const {
+    if (uint32_t(a.off) + n <= 0x10000) return read(a.linear(), dst, n);
+    uint8_t* d = static_cast<uint8_t*>(dst);
+    for (uint32_t i = 0; i < n; ++i) d[i] = rd8(RealAddr{a.seg, uint16_t(a.off + i)});
+}
+
+void Machine::write(RealAddr a, const void* src, uint32_t n) {
+    if (uint32_t(a.off) + n <= 0x10000) return write(a.linear(), src, n);
     const uint8_t* s = static_cast<const uint8_t*>(src);
-    for (size_t i = 0; i < n; ++i) wr8(a + uint32_t(i), s[i]);
+    for (uint32_t i = 0; i < n; ++i) wr8(RealAddr{a.seg, uint16_t(a.off + i)}, s[i]);
 }
 
 // In one piece where neither range wraps and no byte written has held code.
 void Machine::move(uint32_t dst, uint32_t src, uint32_t n) {
     if (!n) return;
     bool plain = dst + n <= layout::MEMORY_SIZE && src + n <= layout::MEMORY_SIZE && !pages_.any_code(dst, n) &&
-                 !in_rom(dst) && !in_rom(dst + n - 1);
+                 !touches_rom(dst, n);
     if (plain) {
         std::memmove(&ram_[dst], &ram_[src], n);
     } else if (dst <= src) {
@@ -137,13 +157,41 @@ Cpu Machine::read_cpu() {
     return c;
 }
 
+namespace {
+
+// The registers of c in the order of kRegIds, as they are written.
+void register_values(const Cpu& c, uint64_t v[16]) {
+    const uint64_t all[16] = {c.eax, c.ebx, c.ecx, c.edx, c.esi, c.edi, c.ebp, c.sp,
+                              c.cs,  c.ip,  c.ds,  c.es,  c.ss,  c.fs,  c.gs,  (c.flags & 0x3FFFD7u) | 2u};
+    std::copy(all, all + 16, v);
+}
+
+}  // namespace
+
 void Machine::write_cpu(const Cpu& c) {
-    uint64_t v[16] = {c.eax, c.ebx, c.ecx, c.edx, c.esi, c.edi, c.ebp, c.sp,
-                      c.cs,  c.ip,  c.ds,  c.es,  c.ss,  c.fs,  c.gs,  (c.flags & 0x3FFFD7u) | 2u};
+    uint64_t v[16];
+    register_values(c, v);
     void* ptrs[16];
     for (int i = 0; i < 16; ++i) ptrs[i] = &v[i];
     // CS before IP, so that the new IP is taken relative to the new CS.
     check(uc_reg_write_batch(uc_, const_cast<int*>(kRegIds), ptrs, 16), "write registers");
+}
+
+// Only what differs from the registers as they were read: a segment
+// register or the flags cost unicorn far more to write than to compare.
+void Machine::write_cpu(const Cpu& c, const Cpu& was) {
+    uint64_t v[16], w[16];
+    register_values(c, v);
+    register_values(was, w);
+    int ids[16];
+    void* ptrs[16];
+    int n = 0;
+    for (int i = 0; i < 16; ++i) {   // in kRegIds order: CS before IP
+        if (v[i] == w[i]) continue;
+        ids[n] = kRegIds[i];
+        ptrs[n++] = &v[i];
+    }
+    if (n) check(uc_reg_write_batch(uc_, ids, ptrs, n), "write registers");
 }
 
 void Machine::push16(Cpu& c, uint16_t v) {
@@ -202,7 +250,8 @@ void Machine::on_interrupt(uc_engine*, uint32_t intno, void* self) {
 }
 
 void Machine::interrupt(uint32_t intno) {
-    Cpu c = read_cpu();
+    const Cpu was = read_cpu();
+    Cpu c = was;
     // The trap site by its linear address: some are reached through another
     // segment (the CP/M-style entry).
     uint32_t rom = uint32_t(layout::ROM_SEG) << 4;
@@ -223,43 +272,46 @@ void Machine::interrupt(uint32_t intno) {
     }
     pages_.forget_written_code();
     if (stop_ == Stop::Running)
-        write_cpu(c);
+        write_cpu(c, was);
     else
         uc_emu_stop(uc_);
 }
 
-// A block of code just translated: its bytes are noted as code, and before
-// it runs from a page that is not a code page yet, the run stops to make it
-// one; run() starts it again at the block. (unicorn reports every block it
-// translates here but the very first; until the first report the code hook
-// notes the code bytes that run.)
+// A block of code just translated: its bytes are noted as code. (unicorn
+// reports every block it translates here but the very first; until the
+// first report the code hook notes the code bytes that run.)
 void Machine::on_new_block(uc_engine*, uc_tb* tb, uc_tb*, void* self) {
     Machine& m = *static_cast<Machine*>(self);
-    m.translations_reported_ = true;
+    if (!m.translations_reported_) {
+        m.translations_reported_ = true;
+        m.plan_short_path();
+    }
     m.pages_.mark_code(uint32_t(tb->pc), tb->size);
-    m.need_code_pages(uint32_t(tb->pc), tb->size);
 }
 
-// True when the run stops to make code pages for the code at [a, a + size).
-bool Machine::need_code_pages(uint32_t a, uint32_t size) {
-    if (!pages_.needs_code_pages(a, size)) return false;
-    page_stop_ = true;
-    page_stop_at_ = a;
-    page_stop_size_ = size;
-    uc_emu_stop(uc_);
-    return true;
+// Every store of the CPU. After one that changes code the run stops before
+// the next instruction, which the code hook does not count (code already
+// translated may follow in the same block); not here, which would leave the
+// instruction half done. In the ROM area the store is refused and ends the
+// run as a fault.
+bool Machine::on_write(uc_engine*, uc_mem_type, uint64_t addr, int size, int64_t value, void* self) {
+    Machine& m = *static_cast<Machine*>(self);
+    GuestPages::Store s = m.pages_.store(uint32_t(addr), size, uint64_t(value));
+    if (s == GuestPages::Store::changed_code) {
+        m.code_stop_ = true;
+        m.plain_until_ = 0;
+    }
+    return s != GuestPages::Store::refused;
 }
 
 // Every instruction: most of them lie in the code page of the one before
-// (an instruction is at most 15 bytes long), reach no count at which
-// something is due, and start with a byte other than 00, and so have nothing
-// else to look at.
+// (an instruction is at most 15 bytes long), come while nothing else needs
+// looking at and before the count at which something is due, and start with
+// a byte other than 00, and so have nothing else to look at.
 void Machine::on_code(uc_engine*, uint64_t addr, uint32_t size, void* self) {
     Machine& m = *static_cast<Machine*>(self);
     uint32_t a = uint32_t(addr);
-    bool plain = a - m.known_page_ <= GuestPages::PAGE - 15 && m.translations_reported_ &&
-                 m.instructions_ + 1 < m.next_count_due_ && !m.irq_pending_ && m.ram_[a] != 0 &&
-                 m.trace_jumps_.empty();
+    bool plain = a - m.known_page_ <= GuestPages::PAGE - 15 && m.instructions_ + 1 < m.plain_until_ && m.ram_[a] != 0;
     if (__builtin_expect(plain, 1)) {
         ++m.instructions_;
         m.zero_run_ = 0;
@@ -271,8 +323,13 @@ void Machine::on_code(uc_engine*, uint64_t addr, uint32_t size, void* self) {
 
 void Machine::instruction(uint32_t a, uint32_t size) {
     Machine& m = *this;
+    if (m.code_stop_) {   // it runs when the run starts again
+        m.code_stopped_ = true;
+        m.code_stop_at_ = a;
+        uc_emu_stop(m.uc_);
+        return;
+    }
     bool known = a - m.known_page_ <= GuestPages::PAGE - 15;
-    if (!known && m.need_code_pages(a, size)) return;   // it runs when the run starts again
     if (!m.translations_reported_) m.pages_.mark_code(a, size);
     if (++m.instructions_ >= m.next_count_due_ && !m.count_reached()) return;
     if (!known && !m.may_run_at(a, size)) return;
@@ -310,6 +367,15 @@ void Machine::plan_next_count() {
     if (tick_hook_) next = (instructions_ | 0xFFFF) + 1;
     if (instruction_limit_) next = std::min(next, instruction_limit_ + 1);
     next_count_due_ = next;
+    plan_short_path();
+}
+
+// Before the first translation unicorn reports, with an interrupt pending,
+// jumps to trace, or a store that changed code, every instruction takes the
+// long way.
+void Machine::plan_short_path() {
+    bool attention = !translations_reported_ || irq_pending_ || !trace_jumps_.empty() || code_stop_;
+    plain_until_ = attention ? 0 : next_count_due_;
 }
 
 // Execution outside conventional memory and the ROM stubs is a fault. A
@@ -355,6 +421,7 @@ bool Machine::interrupt_shadow() const {
 
 void Machine::deliver_interrupt(Cpu& c) {
     irq_pending_ = false;
+    plan_short_path();
     enter_interrupt(c, irq_vector_);
     if (stop_ == Stop::Running) write_cpu(c);
 }
@@ -366,6 +433,7 @@ void Machine::check_trace(uint32_t a) {
         c.ip = uint16_t(a - (uint32_t(c.cs) << 4));
         diag("keldo-pc: reached %04X:%04X\n%s", c.cs, c.ip, register_dump(c).c_str());
         trace_jumps_.erase(trace_jumps_.begin() + long(i));   // the first time only
+        plan_short_path();
         return;
     }
 }
@@ -426,13 +494,21 @@ Machine::Stop Machine::run() {
     while (stop_ == Stop::Running) {
         pages_.forget_written_code();
         Cpu c = read_cpu();
-        uc_err e = uc_emu_start(uc_, (uint64_t(c.cs) << 4) + c.ip, NEVER, 0, 0);
+        uint64_t start = (uint64_t(c.cs) << 4) + c.ip;
+        if (!translations_reported_) {
+            // unicorn does not report the very first block it translates:
+            // it is translated here, for its bytes to be known as code
+            // before a store into them.
+            uc_tb tb;
+            if (uc_ctl_request_cache(uc_, start, &tb) == UC_ERR_OK) pages_.mark_code(uint32_t(tb.pc), tb.size);
+        }
+        uc_err e = uc_emu_start(uc_, start, NEVER, 0, 0);
         if (stop_ != Stop::Running) break;
-        if (page_stop_) {
-            page_stop_ = false;
-            pages_.make_code_pages(page_stop_at_, page_stop_size_);
+        if (code_stopped_) {
+            code_stopped_ = code_stop_ = false;
+            plan_next_count();
             c = read_cpu();
-            c.ip = uint16_t(page_stop_at_ - (uint32_t(c.cs) << 4));
+            c.ip = uint16_t(code_stop_at_ - (uint32_t(c.cs) << 4));
             write_cpu(c);
             continue;
         }

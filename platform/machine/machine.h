@@ -34,6 +34,10 @@ public:
         ram_[lin] = v;
     }
     static bool in_rom(uint32_t lin) { return lin >= uint32_t(layout::ROM_SEG) << 4 && lin < 0x100000; }
+    // Whether any byte of the n at lin (not wrapping) lies in the ROM area.
+    static bool touches_rom(uint32_t lin, uint32_t n) {
+        return n && lin < 0x100000 && lin + n > uint32_t(layout::ROM_SEG) << 4;
+    }
     void write_rom(uint32_t lin, const void* src, size_t n);
     void wr16(uint32_t lin, uint16_t v) { wr8(lin, uint8_t(v)); wr8(lin + 1, uint8_t(v >> 8)); }
     void wr32(uint32_t lin, uint32_t v) { wr16(lin, uint16_t(v)); wr16(lin + 2, uint16_t(v >> 16)); }
@@ -51,7 +55,8 @@ public:
     void write(uint32_t lin, const void* src, size_t n);
     // A program's buffer at seg:off: the offset wraps within the segment, as
     // a string instruction's does, never reaching the memory behind it.
-    void write(RealAddr a, const void* src, size_t n);
+    void read(RealAddr a, void* dst, uint32_t n) const;
+    void write(RealAddr a, const void* src, uint32_t n);
     // n bytes from src to dst, as memmove moves them.
     void move(uint32_t dst, uint32_t src, uint32_t n);
     // NUL-terminated text at seg:off, at most max bytes (offsets wrap in the segment).
@@ -93,6 +98,7 @@ public:
 
     Cpu read_cpu();
     void write_cpu(const Cpu& c);
+    void write_cpu(const Cpu& c, const Cpu& was);   // the registers that differ from was
     uint64_t instructions() const { return instructions_; }
     const uint64_t& instructions_ref() const { return instructions_; }
     void set_instruction_limit(uint64_t n) {
@@ -109,9 +115,13 @@ public:
     void request_interrupt(uint8_t n) {
         irq_pending_ = true;
         irq_vector_ = n;
+        plain_until_ = 0;
     }
     // Print the registers on stderr when execution first reaches addr.
-    void trace_jump(RealAddr addr) { trace_jumps_.push_back(addr.linear()); }
+    void trace_jump(RealAddr addr) {
+        trace_jumps_.push_back(addr.linear());
+        plain_until_ = 0;
+    }
     // Name of the function at a guest address, for fault reports.
     void set_symbolizer(std::function<std::string(const Cpu&)> f) { symbolizer_ = std::move(f); }
     std::string register_dump(const Cpu& c) const;
@@ -120,10 +130,11 @@ private:
     static void on_interrupt(uc_engine*, uint32_t intno, void* self);
     static void on_code(uc_engine*, uint64_t addr, uint32_t size, void* self);
     static void on_new_block(uc_engine*, uc_tb* tb, uc_tb* previous, void* self);
-    bool need_code_pages(uint32_t lin, uint32_t size);
+    static bool on_write(uc_engine*, uc_mem_type, uint64_t addr, int size, int64_t value, void* self);
     void instruction(uint32_t lin, uint32_t size);
     bool count_reached();
     void plan_next_count();
+    void plan_short_path();
     bool may_run_at(uint32_t lin, uint32_t size);
     void interrupt(uint32_t intno);
     void serve(uint16_t n, Cpu& c, bool pop_frame);
@@ -138,14 +149,18 @@ private:
     uc_engine* uc_ = nullptr;
     std::vector<uint8_t> ram_;
     GuestPages pages_;
-    bool page_stop_ = false;            // the run stopped to make code pages
-    uint32_t page_stop_at_ = 0, page_stop_size_ = 0;   // for the block at this address
-    // The start of the page the code hook saw last, when it is a code page
-    // the CPU may run code from everywhere; the count at which
-    // count_reached() is due; whether unicorn has reported a translation yet.
+    // A store changed code: the run stops before the next instruction (at
+    // code_stop_at_) to go on with the code translated afresh.
+    bool code_stop_ = false, code_stopped_ = false;
+    uint32_t code_stop_at_ = 0;
+    // The start of the page the code hook saw last, when the CPU may run
+    // code from everywhere in it; the count at which count_reached() is due;
+    // the count up to which the code hook may take its short path (0 while
+    // something else needs looking at); whether unicorn has reported a
+    // translation yet.
     uint32_t known_page_ = 0x80000000u;   // none
+    uint64_t next_count_due_ = ~uint64_t(0), plain_until_ = 0;
     bool translations_reported_ = false;
-    uint64_t next_count_due_ = ~uint64_t(0);
     std::vector<Service> services_;
     uint64_t instructions_ = 0, instruction_limit_ = 0;
     unsigned zero_run_ = 0;             // 00 00 instructions in a row
@@ -161,5 +176,5 @@ private:
     Stop stop_ = Stop::Running;
     int exit_status_ = 0;
     std::string stop_message_;
-    uc_hook intr_hook_ = 0, code_hook_ = 0, translation_hook_ = 0;
+    uc_hook intr_hook_ = 0, code_hook_ = 0, translation_hook_ = 0, write_hook_ = 0;
 };

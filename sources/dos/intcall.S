@@ -5,16 +5,27 @@
         .globl  intcall
         .type   intcall, @function
 intcall:
-        # Patch the interrupt number into the INT instruction below.
-        cmpb    %al, 3f
-        je      1f
-        movb    %al, 3f
-        jmp     1f                      # flush the prefetch queue
-1:
         pushfl
         pushw   %fs
         pushw   %gs
         pushal
+
+        # The INT instruction to run: one of its own for DOS, else the one
+        # the number is patched into. Code that changes itself costs a CPU
+        # its prefetched code and an emulator its translated code, at every
+        # change of number: a program that calls DOS and one other
+        # interrupt changes it once.
+        movw    $4f, %bx
+        cmpb    $0x21, %al
+        je      1f
+        movw    $3f, %bx
+        cmpb    %al, 3f+1
+        je      1f
+        movb    %al, 3f+1
+        jmp     1f                      # flush the prefetch queue
+1:
+        pushw   $0                      # its address, as a 32-bit return address so
+        pushw   %bx                     # that the block below stays aligned to 4
 
         # Copy the input block onto the stack and load it from there.
         subw    $44, %sp
@@ -29,12 +40,14 @@ intcall:
         popw    %es
         popw    %ds
         popfl
+        retl                            # to the INT instruction chosen: no register or flag changes
 
-        .byte   0xcd                    # INT imm8
-3:      .byte   0
+3:      .byte   0xcd, 0                 # INT imm8, patched
+        jmp     5f
+4:      int     $0x21
 
         # Save the result block, then restore what the compiler assumes.
-        pushfl
+5:      pushfl
         pushw   %ds
         pushw   %es
         pushw   %fs

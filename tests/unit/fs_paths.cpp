@@ -88,4 +88,31 @@ TEST_F(FolderDrive, DevicesInEveryFolder) {
     EXPECT_EQ(drives_.locate("C:\\None\\NUL", t, false, err::INVALID_DRIVE), err::PATH_NOT_FOUND);
 }
 
+// A DOS call walks its paths afresh: what the host moved since the last
+// call counts, and within a call so does what keldo-pc changed itself.
+TEST_F(FolderDrive, EachCallWalksItsPathsAfresh) {
+    ASSERT_EQ(symlink("Work", (root_ + "/l").c_str()), 0);
+    Drives::Target t;
+    {
+        Walks::Call call(drives_.walks());
+        ASSERT_EQ(drives_.locate("C:\\l\\Letter.txt", t, false, err::INVALID_DRIVE), 0);
+        ASSERT_TRUE(t.found);
+        EXPECT_EQ(t.entry.size, 1u);
+        std::shared_ptr<OpenFile> f;
+        ASSERT_EQ(drives_.fs(2).open(t.entry, OpenRequest{}, true, 2, f), 0);
+        ASSERT_EQ(drives_.locate("C:\\l\\Letter.txt", t, false, err::INVALID_DRIVE), 0);
+        EXPECT_TRUE(t.found);
+        EXPECT_EQ(t.entry.size, 0u);
+    }
+    // Between two calls the host moves the folder away and puts a link that
+    // leads out in its place.
+    ASSERT_EQ(rename((root_ + "/Work").c_str(), (root_ + "/Old").c_str()), 0);
+    ASSERT_EQ(symlink("/", (root_ + "/Work").c_str()), 0);
+    Walks::Call call(drives_.walks());
+    EXPECT_EQ(drives_.locate("C:\\l\\Letter.txt", t, false, err::INVALID_DRIVE), err::PATH_NOT_FOUND);
+    EXPECT_EQ(drives_.locate("C:\\Work\\Letter.txt", t, false, err::INVALID_DRIVE), err::PATH_NOT_FOUND);
+    ASSERT_EQ(drives_.locate("C:\\Old\\Letter.txt", t, false, err::INVALID_DRIVE), 0);
+    EXPECT_TRUE(t.found);
+}
+
 }  // namespace

@@ -66,6 +66,11 @@ TEST_F(ScreenTest, ScrollWindowsAndBlank) {
     EXPECT_EQ(row(2), " BB");   // column 0 is outside the window
     EXPECT_EQ(row(3), "DCC");
     EXPECT_EQ(s.read_cell(0, 0, 1), 0x1F20);   // blanked with the given attribute
+    s.scroll_down(1, 0x07, 1, 0, 3, 79);         // whole rows
+    EXPECT_EQ(row(0), "B");
+    EXPECT_EQ(row(1), "");
+    EXPECT_EQ(row(2), "C");
+    EXPECT_EQ(row(3), " BB");
     s.scroll_up(0, 0x07, 0, 0, 24, 79);         // 0 lines: the whole window
     for (int r = 0; r < 25; ++r) EXPECT_EQ(row(r), "") << r;
 }

@@ -82,12 +82,15 @@ uint16_t FatFs::root(FsEntry& out) {
     return 0;
 }
 
-uint16_t FatFs::list(const FsEntry& dir, std::vector<FsEntry>& out) {
+uint16_t FatFs::list(const FsEntry& dir, std::vector<FsEntry>& out, const Wanted& wanted) {
     out.clear();
     if (uint16_t e = usable(dir)) return e;
     Directory d;
     if (uint16_t e = load(folder_of(dir), d)) return e;
-    for (const Record& r : d.contents().entries) out.push_back(entry_of(r, folder_of(dir)));
+    for (const Record& r : d.contents().entries) {
+        FsEntry e = entry_of(r, folder_of(dir));
+        if (!wanted || wanted(e.long_name, e.short_name)) out.push_back(std::move(e));
+    }
     return 0;
 }
 

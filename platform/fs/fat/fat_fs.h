@@ -21,7 +21,7 @@ public:
         : medium_(std::move(medium)), drive_(drive), sink_(sink), clock_(clock) {}
 
     uint16_t root(FsEntry& out) override;
-    uint16_t list(const FsEntry& dir, std::vector<FsEntry>& out) override;
+    uint16_t list(const FsEntry& dir, std::vector<FsEntry>& out, const Wanted& wanted) override;
     uint16_t dot_entries(const FsEntry& dir, FsEntry& dot, FsEntry& dotdot) override;
     uint16_t lookup(const FsEntry& dir, const std::string& name, bool short_only, FsEntry& out,
                     bool& found) override;

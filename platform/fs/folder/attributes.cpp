@@ -91,11 +91,13 @@ bool write_attributes(const HostRef& f, const struct stat& st, uint8_t bits) {
     return set_xattr(f, ATTRIBUTES, v);
 }
 
-time_t created_time(const HostRef& f, const struct stat& st) {
+time_t created_time(const HostRef& f, const struct stat& st, bool* stored) {
     std::string v;
     int y, mo, d, h, mi, s;
     char tail;
-    if (get_xattr(f, CREATED, v) &&
+    bool has = get_xattr(f, CREATED, v);
+    if (stored) *stored = has;
+    if (has &&
         std::sscanf(v.c_str(), "%d-%d-%dT%d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &tail) == 6) {
         std::tm lt{};
         lt.tm_year = y - 1900;

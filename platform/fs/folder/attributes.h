@@ -23,8 +23,9 @@ uint8_t read_attributes(const HostRef& f, const struct stat& st);
 // Stores the R, H, S and A bits; false when the host refuses.
 bool write_attributes(const HostRef& f, const struct stat& st, uint8_t bits);
 
-// The three stamps DOS knows of a host file.
-time_t created_time(const HostRef& f, const struct stat& st);
+// The three stamps DOS knows of a host file. stored: whether the creation
+// stamp's attribute is there (whatever it holds).
+time_t created_time(const HostRef& f, const struct stat& st, bool* stored = nullptr);
 bool write_created_time(const HostRef& f, time_t t);
 // Before DOS changes a file's modification time: a file whose creation stamp
 // comes from it gets that stamp for good, so that writing leaves it.

@@ -28,14 +28,41 @@ bool writes(uint8_t access) { return access == 1 || access == 2; }
 
 }  // namespace
 
-FsEntry FolderFs::entry_of(const HostEntry& h, const std::string& dir, const HostNode& n) const {
+FolderFs::Node FolderFs::walk(const std::string& path, bool follow_last) const {
+    int error;
+    return shared_->walks->find(root_, path, follow_last, error);
+}
+
+FolderFs::Node FolderFs::walk_in(const HostNode& dir, const std::string& name) const {
+    return shared_->walks->find_in(root_, dir, name);
+}
+
+FolderFs::Node FolderFs::walk_folder(const std::string& path) const {
+    Node n = walk(path);
+    return n && n->is_dir() ? n : nullptr;
+}
+
+HostFolders::Walk FolderFs::walker() const {
+    return [this](const std::string& path) -> std::shared_ptr<const HostNode> { return walk(path); };
+}
+
+uint8_t FolderFs::attributes_of(const WalkedNode& n) {
+    if (!n.attrs) n.attrs = read_attributes(HostRef{n.fd.get()}, n.st);
+    return *n.attrs;
+}
+
+time_t FolderFs::created_of(const WalkedNode& n) {
+    if (!n.created) n.created = created_time(HostRef{n.fd.get()}, n.st, &n.created_stored);
+    return *n.created;
+}
+
+FsEntry FolderFs::entry_of(const HostEntry& h, const std::string& dir, const WalkedNode& n) const {
     FsEntry f;
     f.long_name = h.long_name;
     f.short_name = h.short_name;
-    HostRef ref{n.fd.get()};
-    f.attrs = read_attributes(ref, n.st);
+    f.attrs = attributes_of(n);
     f.size = n.is_dir() ? 0 : uint64_t(n.st.st_size);
-    f.created = created_time(ref, n.st);
+    f.created = created_of(n);
     f.accessed = n.st.st_atime;
     f.written = n.st.st_mtime;
     auto p = std::make_shared<HostPlace>();
@@ -47,20 +74,28 @@ FsEntry FolderFs::entry_of(const HostEntry& h, const std::string& dir, const Hos
 }
 
 uint16_t FolderFs::root(FsEntry& out) {
-    HostNode n;
-    if (root_.resolve("", n) != 0) return err::PATH_NOT_FOUND;
-    out = entry_of(HostEntry{}, "", n);
+    Node n = walk("");
+    if (!n) return err::PATH_NOT_FOUND;
+    out = entry_of(HostEntry{}, "", *n);
     return 0;
 }
 
-uint16_t FolderFs::list(const FsEntry& dir, std::vector<FsEntry>& out) {
+// Nothing to read: the folder is found by its place at every use.
+uint16_t FolderFs::root_place(FsEntry& out) {
+    out = FsEntry{};
+    out.attrs = attr::DIRECTORY;
+    out.place = std::make_shared<HostPlace>();
+    return 0;
+}
+
+uint16_t FolderFs::list(const FsEntry& dir, std::vector<FsEntry>& out, const Wanted& wanted) {
     out.clear();
     std::string path = place_of(dir).path();
-    HostNode folder;
-    if (root_.resolve(path, folder) != 0 || !folder.is_dir()) return err::PATH_NOT_FOUND;
-    for (const HostEntry& h : shared_->folders.list(root_, path)) {
-        HostNode n;
-        if (root_.resolve_in(folder, h.host, n) == 0) out.push_back(entry_of(h, path, n));
+    Node folder = walk_folder(path);
+    if (!folder) return err::PATH_NOT_FOUND;
+    for (const HostEntry& h : shared_->folders.list(*folder, walker())) {
+        if (wanted && !wanted(h.long_name, h.short_name)) continue;
+        if (Node n = walk_in(*folder, h.host)) out.push_back(entry_of(h, path, *n));
     }
     return 0;
 }
@@ -69,33 +104,31 @@ uint16_t FolderFs::lookup(const FsEntry& dir, const std::string& name, bool shor
                           bool& found) {
     std::string path = place_of(dir).path();
     HostEntry h;
-    HostNode n;
-    found = shared_->folders.lookup(root_, path, name, short_only, h) && root_.resolve(h.path, n) == 0;
-    if (found) out = entry_of(h, path, n);
+    Node folder = walk_folder(path), n;
+    found = folder && shared_->folders.lookup(*folder, walker(), name, short_only, h) && (n = walk_in(*folder, h.host));
+    if (found) out = entry_of(h, path, *n);
     return 0;
 }
 
-bool FolderFs::still_there(const FsEntry& e) {
-    HostNode n;
-    return resolve(e, n, false) == 0;
-}
+bool FolderFs::still_there(const FsEntry& e) { return walk(e, false) != nullptr; }
 
 bool FolderFs::same(const FsEntry& a, const FsEntry& b) {
-    HostNode x, y;
-    return resolve(a, x) == 0 && resolve(b, y) == 0 && x.st.st_dev == y.st.st_dev && x.st.st_ino == y.st.st_ino;
+    Node x = walk(a), y = walk(b);
+    return x && y && x->st.st_dev == y->st.st_dev && x->st.st_ino == y->st.st_ino;
 }
 
 bool FolderFs::contains(const FsEntry& dir, const FsEntry& e) {
-    HostNode d, n;
-    return resolve(dir, d) == 0 && resolve(e, n) == 0 && inside(n.path, d.path);
+    Node d = walk(dir), n = walk(e);
+    return d && n && inside(n->path, d->path);
 }
 
 uint16_t FolderFs::open(const FsEntry& file, const OpenRequest& rq, bool truncate, int drive,
                         std::shared_ptr<OpenFile>& out) {
-    HostNode n;
-    if (resolve(file, n) != 0) return err::FILE_NOT_FOUND;
+    Node found = walk(file);
+    if (!found) return err::FILE_NOT_FOUND;
+    const WalkedNode& n = *found;
     if (!n.is_file()) return err::ACCESS_DENIED;
-    uint8_t attrs = read_attributes(HostRef{n.fd.get()}, n.st);
+    uint8_t attrs = attributes_of(n);
     bool write = writes(rq.mode & 7) || truncate;
     if (write && (attrs & attr::READ_ONLY)) return err::ACCESS_DENIED;
     // By its name in the folder just found, never through a link; not
@@ -114,8 +147,9 @@ uint16_t FolderFs::open(const FsEntry& file, const OpenRequest& rq, bool truncat
         return err::SHARING;
     }
     if (truncate) {
-        keep_created_time(HostRef{fd});
-        if (ftruncate(fd, 0) != 0) {
+        changed();
+        if (!n.created || !n.created_stored) keep_created_time(HostRef{fd});
+        if (st.st_size != 0 && ftruncate(fd, 0) != 0) {   // an empty file stays as it is
             close(fd);
             return err::ACCESS_DENIED;
         }
@@ -125,24 +159,25 @@ uint16_t FolderFs::open(const FsEntry& file, const OpenRequest& rq, bool truncat
         set_modified_time(HostRef{fd}, unix_time(node->stamp));
     }
     out = std::make_shared<HostFile>(fd, node, drive, file.short_name, clock_, rq.mode, rq.commit_each_write,
-                                   fixed_free_);
+                                   fixed_free_, shared_->walks);
     return 0;
 }
 
 uint16_t FolderFs::create(const FsEntry& dir, const std::string& name, const OpenRequest& rq, int drive,
                           FsEntry& made, std::shared_ptr<OpenFile>& out) {
     std::string path = place_of(dir).path();
-    HostNode folder;
-    if (root_.resolve(path, folder) != 0 || !folder.is_dir()) return err::PATH_NOT_FOUND;
+    Node folder = walk_folder(path);
+    if (!folder) return err::PATH_NOT_FOUND;
     int fd;
     {
-        KeepStamps keep(folder);
+        KeepStamps keep(*folder);
         // Never through an entry DOS cannot see (a link leading out, a pipe).
-        fd = openat(folder.fd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+        fd = openat(folder->fd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                     0666);
     }
     if (fd < 0) return errno == ENOENT ? err::PATH_NOT_FOUND : err::ACCESS_DENIED;
-    shared_->folders.changed(folder);
+    changed();
+    shared_->folders.changed(*folder);
     HostRef ref{fd};
     DosStamp now = dos_now(clock_);
     set_modified_time(ref, unix_time(now));
@@ -159,64 +194,67 @@ uint16_t FolderFs::create(const FsEntry& dir, const std::string& name, const Ope
         HostEntry h;
         h.host = h.long_name = name;
         h.short_name = dosname::upper(name);
-        HostNode n;
-        root_.resolve_in(folder, name, n);
-        made = entry_of(h, path, n);
+        Node n = walk_in(*folder, name);
+        if (!n) n = std::make_shared<const WalkedNode>();
+        made = entry_of(h, path, *n);
     }
     out = std::make_shared<HostFile>(fd, node, drive, made.short_name, clock_, rq.mode, rq.commit_each_write,
-                                   fixed_free_);
+                                   fixed_free_, shared_->walks);
     return 0;
 }
 
 uint16_t FolderFs::make_directory(const FsEntry& dir, const std::string& name) {
-    HostNode folder, made;
-    if (root_.resolve(place_of(dir).path(), folder) != 0 || !folder.is_dir()) return err::PATH_NOT_FOUND;
+    Node folder = walk_folder(place_of(dir).path());
+    if (!folder) return err::PATH_NOT_FOUND;
     {
-        KeepStamps keep(folder);
-        if (mkdirat(folder.fd.get(), name.c_str(), 0777) != 0)
+        KeepStamps keep(*folder);
+        if (mkdirat(folder->fd.get(), name.c_str(), 0777) != 0)
             return errno == ENOENT ? err::PATH_NOT_FOUND : err::ACCESS_DENIED;
     }
-    shared_->folders.changed(folder);
+    changed();
+    shared_->folders.changed(*folder);
     // Made now by the DOS clock, like a file.
-    if (root_.resolve_in(folder, name, made) == 0 && made.is_dir()) {
+    Node made = walk_in(*folder, name);
+    if (made && made->is_dir()) {
         time_t now = unix_time(dos_now(clock_));
-        write_created_time(HostRef{made.fd.get()}, now);
-        set_modified_time(HostRef{made.fd.get()}, now);
+        write_created_time(HostRef{made->fd.get()}, now);
+        set_modified_time(HostRef{made->fd.get()}, now);
+        changed();
     }
     return 0;
 }
 
 uint16_t FolderFs::remove_directory(const FsEntry& e) {
     const HostPlace& p = place_of(e);
-    HostNode folder, target;
-    if (root_.resolve(p.dir, folder) != 0 || !folder.is_dir() || root_.resolve_in(folder, p.host, target) != 0)
-        return err::PATH_NOT_FOUND;
-    if (read_attributes(HostRef{target.fd.get()}, target.st) & attr::READ_ONLY) return err::ACCESS_DENIED;
+    Node folder = walk_folder(p.dir), target = folder ? walk_in(*folder, p.host) : nullptr;
+    if (!target) return err::PATH_NOT_FOUND;
+    if (attributes_of(*target) & attr::READ_ONLY) return err::ACCESS_DENIED;
     {
-        KeepStamps keep(folder);
+        KeepStamps keep(*folder);
         // Not empty (even of entries DOS cannot see), or a link: refused.
-        if (unlinkat(folder.fd.get(), p.host.c_str(), AT_REMOVEDIR) != 0) return err::ACCESS_DENIED;
+        if (unlinkat(folder->fd.get(), p.host.c_str(), AT_REMOVEDIR) != 0) return err::ACCESS_DENIED;
     }
-    shared_->folders.changed(folder);
-    shared_->folders.changed(target);
+    changed();
+    shared_->folders.changed(*folder);
+    shared_->folders.changed(*target);
     return 0;
 }
 
 uint16_t FolderFs::remove_file(const FsEntry& e) {
     const HostPlace& p = place_of(e);
-    HostNode folder, file;
-    if (root_.resolve(p.dir, folder) != 0 || !folder.is_dir() || root_.resolve_in(folder, p.host, file) != 0)
-        return err::FILE_NOT_FOUND;
-    if (read_attributes(HostRef{file.fd.get()}, file.st) & attr::READ_ONLY) return err::ACCESS_DENIED;
+    Node folder = walk_folder(p.dir), file = folder ? walk_in(*folder, p.host) : nullptr;
+    if (!file) return err::FILE_NOT_FOUND;
+    if (attributes_of(*file) & attr::READ_ONLY) return err::ACCESS_DENIED;
     struct stat own;
-    if (fstatat(folder.fd.get(), p.host.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return err::FILE_NOT_FOUND;
+    if (fstatat(folder->fd.get(), p.host.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return err::FILE_NOT_FOUND;
     {
-        KeepStamps keep(folder);
+        KeepStamps keep(*folder);
         // An open file goes from the folder; its handles go on reading it.
         // A link goes, not what it leads to.
-        if (unlinkat(folder.fd.get(), p.host.c_str(), 0) != 0) return err::ACCESS_DENIED;
+        if (unlinkat(folder->fd.get(), p.host.c_str(), 0) != 0) return err::ACCESS_DENIED;
     }
-    shared_->folders.changed(folder);
+    changed();
+    shared_->folders.changed(*folder);
     if (!S_ISLNK(own.st_mode) && own.st_nlink <= 1) {
         shared_->files.forget(own.st_dev, own.st_ino);
         if (fixed_free_) fixed_free_->resize(uint64_t(own.st_size), 0);
@@ -226,38 +264,43 @@ uint16_t FolderFs::remove_file(const FsEntry& e) {
 
 uint16_t FolderFs::rename(const FsEntry& e, const FsEntry& to_dir, const std::string& name) {
     const HostPlace& p = place_of(e);
-    HostNode da, db, moved;
-    if (root_.resolve(p.dir, da) != 0 || !da.is_dir()) return err::FILE_NOT_FOUND;
-    if (root_.resolve(place_of(to_dir).path(), db) != 0 || !db.is_dir()) return err::PATH_NOT_FOUND;
-    if (root_.resolve_in(da, p.host, moved) != 0) return err::FILE_NOT_FOUND;
-    if (e.is_dir() && inside(db.path, moved.path)) return err::ACCESS_DENIED;
+    Node da = walk_folder(p.dir);
+    if (!da) return err::FILE_NOT_FOUND;
+    Node db = walk_folder(place_of(to_dir).path());
+    if (!db) return err::PATH_NOT_FOUND;
+    Node moved = walk_in(*da, p.host);
+    if (!moved) return err::FILE_NOT_FOUND;
+    if (e.is_dir() && inside(db->path, moved->path)) return err::ACCESS_DENIED;
+    changed();   // from here on the folders may have changed
     {
-        KeepStamps keep_from(da), keep_to(db);
+        KeepStamps keep_from(*da), keep_to(*db);
         const char* from = p.host.c_str();
-        if (renameat2(da.fd.get(), from, db.fd.get(), name.c_str(), RENAME_NOREPLACE) != 0) {
+        if (renameat2(da->fd.get(), from, db->fd.get(), name.c_str(), RENAME_NOREPLACE) != 0) {
             struct stat st;
-            if (errno != EINVAL || fstatat(db.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
-                renameat(da.fd.get(), from, db.fd.get(), name.c_str()) != 0)
+            if (errno != EINVAL || fstatat(db->fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+                renameat(da->fd.get(), from, db->fd.get(), name.c_str()) != 0)
                 return err::ACCESS_DENIED;
         }
     }
     // A folder that moves keeps its stamps too (its ".." entry changed).
-    if (S_ISDIR(moved.st.st_mode) && !p.is_link) restore_modified_time(HostRef{moved.fd.get()}, moved.st);
-    shared_->folders.changed(da);
-    shared_->folders.changed(db);
+    if (S_ISDIR(moved->st.st_mode) && !p.is_link) restore_modified_time(HostRef{moved->fd.get()}, moved->st);
+    shared_->folders.changed(*da);
+    shared_->folders.changed(*db);
     return 0;
 }
 
 uint16_t FolderFs::set_attributes(const FsEntry& e, uint8_t bits) {
-    HostNode n;
-    if (resolve(e, n) != 0) return err::FILE_NOT_FOUND;
-    return write_attributes(HostRef{n.fd.get()}, n.st, bits) ? 0 : err::ACCESS_DENIED;
+    Node n = walk(e);
+    if (!n) return err::FILE_NOT_FOUND;
+    changed();
+    return write_attributes(HostRef{n->fd.get()}, n->st, bits) ? 0 : err::ACCESS_DENIED;
 }
 
 uint16_t FolderFs::set_stamp(const FsEntry& e, Stamp which, DosStamp s) {
-    HostNode n;
-    if (resolve(e, n) != 0) return err::FILE_NOT_FOUND;
-    return write_stamp(HostRef{n.fd.get()}, which, s) ? 0 : err::ACCESS_DENIED;
+    Node n = walk(e);
+    if (!n) return err::FILE_NOT_FOUND;
+    changed();
+    return write_stamp(HostRef{n->fd.get()}, which, s) ? 0 : err::ACCESS_DENIED;
 }
 
 uint16_t FolderFs::space(Space& out) {
@@ -275,6 +318,6 @@ uint16_t FolderFs::space(Space& out) {
 }
 
 std::string FolderFs::host_path(const FsEntry& e) {
-    HostNode n;
-    return resolve(e, n) == 0 ? join(root_.real(), n.path) : "";
+    Node n = walk(e);
+    return n ? join(root_.real(), n->path) : "";
 }

@@ -8,23 +8,26 @@
 #include "fs/folder/host_dir.h"
 #include "fs/folder/host_file.h"
 #include "fs/folder/host_root.h"
+#include "fs/folder/walks.h"
 
 class Clock;
 
 class FolderFs : public FileSystem {
 public:
-    // What all folder drives share: the listings with their short names, and
+    // What all folder drives share: the listings with their short names,
     // the identities of host files (one host file has one, whichever drive
-    // reaches it).
+    // reaches it), and what the DOS call under way has walked to.
     struct Shared {
         HostFolders folders;
         OpenFiles files;
+        std::shared_ptr<Walks> walks = std::make_shared<Walks>();
     };
     FolderFs(HostRoot root, std::shared_ptr<Shared> shared, const Clock& clock)
         : root_(std::move(root)), shared_(std::move(shared)), clock_(clock) {}
 
     uint16_t root(FsEntry& out) override;
-    uint16_t list(const FsEntry& dir, std::vector<FsEntry>& out) override;
+    uint16_t root_place(FsEntry& out) override;
+    uint16_t list(const FsEntry& dir, std::vector<FsEntry>& out, const Wanted& wanted) override;
     uint16_t lookup(const FsEntry& dir, const std::string& name, bool short_only, FsEntry& out,
                     bool& found) override;
     bool still_there(const FsEntry& e) override;
@@ -63,10 +66,20 @@ private:
         std::string path() const { return join(dir, host); }
     };
     static const HostPlace& place_of(const FsEntry& e) { return static_cast<const HostPlace&>(*e.place); }
-    FsEntry entry_of(const HostEntry& h, const std::string& dir, const HostNode& n) const;
-    int resolve(const FsEntry& e, HostNode& n, bool follow_last = true) const {
-        return root_.resolve(place_of(e).path(), n, follow_last);
-    }
+    FsEntry entry_of(const HostEntry& h, const std::string& dir, const WalkedNode& n) const;
+    // The host object a path from the drive's folder leads to, walked once
+    // in a DOS call (walks.h); null when it leads nowhere.
+    using Node = std::shared_ptr<const WalkedNode>;
+    Node walk(const std::string& path, bool follow_last = true) const;
+    Node walk(const FsEntry& e, bool follow_last = true) const { return walk(place_of(e).path(), follow_last); }
+    Node walk_in(const HostNode& dir, const std::string& name) const;
+    // The same when it is a folder.
+    Node walk_folder(const std::string& path) const;
+    HostFolders::Walk walker() const;
+    static uint8_t attributes_of(const WalkedNode& n);
+    static time_t created_of(const WalkedNode& n);
+    // keldo-pc changed something on the host: walks are made afresh.
+    void changed() const { shared_->walks->changed(); }
 
     HostRoot root_;
     std::shared_ptr<Shared> shared_;

@@ -39,13 +39,13 @@ bool HostFolders::read(Folder& f, const HostNode& dir) {
 }
 
 // Where the links lead now: a link's target can change while its folder does not.
-std::vector<HostFolders::Kind> HostFolders::follow_links(const Folder& f, const HostRoot& root, const HostNode& dir) {
+std::vector<HostFolders::Kind> HostFolders::follow_links(const Folder& f, const HostNode& dir, const Walk& walk) {
     std::vector<Kind> out;
     for (const Raw& r : f.raw) {
         if (r.kind != Kind::link) continue;
-        HostNode n;
         Kind k = Kind::gone;
-        if (root.resolve(join(dir.path, r.name), n) == 0) k = n.is_dir() ? Kind::dir : n.is_file() ? Kind::file : Kind::gone;
+        if (std::shared_ptr<const HostNode> n = walk(join(dir.path, r.name)))
+            k = n->is_dir() ? Kind::dir : n->is_file() ? Kind::file : Kind::gone;
         out.push_back(k);
     }
     return out;
@@ -78,10 +78,9 @@ void HostFolders::rebuild(Folder& f) {
     }
 }
 
-const std::vector<HostEntry>& HostFolders::list(const HostRoot& root, const std::string& dir) {
+const std::vector<HostEntry>& HostFolders::list(const HostNode& node, const Walk& walk) {
     static const std::vector<HostEntry> none;
-    HostNode node;
-    if (root.resolve(dir, node) != 0 || !node.is_dir()) return none;
+    if (!node.is_dir()) return none;
     Folder& f = folders_[{node.st.st_dev, node.st.st_ino}];
     bool fresh = f.valid && same_time(f.mtime, node.st.st_mtim) && same_time(f.ctime, node.st.st_ctim);
     if (!fresh) {
@@ -94,7 +93,7 @@ const std::vector<HostEntry>& HostFolders::list(const HostRoot& root, const std:
         f.mtime = node.st.st_mtim;
         f.ctime = node.st.st_ctim;
     }
-    std::vector<Kind> links = follow_links(f, root, node);
+    std::vector<Kind> links = follow_links(f, node, walk);
     if (!fresh || links != f.links) {
         f.links = std::move(links);
         rebuild(f);
@@ -102,9 +101,9 @@ const std::vector<HostEntry>& HostFolders::list(const HostRoot& root, const std:
     return f.entries;
 }
 
-bool HostFolders::lookup(const HostRoot& root, const std::string& dir, const std::string& name, bool short_only,
+bool HostFolders::lookup(const HostNode& dir, const Walk& walk, const std::string& name, bool short_only,
                          HostEntry& out) {
-    const std::vector<HostEntry>& entries = list(root, dir);
+    const std::vector<HostEntry>& entries = list(dir, walk);
     const HostEntry* found = nullptr;
     if (!short_only) {
         for (const HostEntry& h : entries)
@@ -116,16 +115,10 @@ bool HostFolders::lookup(const HostRoot& root, const std::string& dir, const std
         if (!found && dosname::same_nocase(h.short_name, name)) found = &h;
     if (!found) return false;
     out = *found;
-    out.path = join(dir, found->host);
     return true;
 }
 
 void HostFolders::changed(const HostNode& dir) {
     auto it = folders_.find({dir.st.st_dev, dir.st.st_ino});
     if (it != folders_.end()) it->second.valid = false;
-}
-
-void HostFolders::changed(const HostRoot& root, const std::string& dir) {
-    HostNode n;
-    if (root.resolve(dir, n) == 0) changed(n);
 }

@@ -76,9 +76,10 @@ bool sharing_allows(const FileNode& n, uint8_t mode) {
 }
 
 HostFile::HostFile(int fd, std::shared_ptr<FileNode> node, int drive, const std::string& short_name,
-                   const Clock& clock, uint8_t mode, bool commit_each_write, std::shared_ptr<FixedFree> free)
+                   const Clock& clock, uint8_t mode, bool commit_each_write, std::shared_ptr<FixedFree> free,
+                   std::shared_ptr<Walks> walks)
     : fd_(fd), node_(std::move(node)), drive_(drive), fcb_(dosname::fcb_form(short_name)), clock_(clock),
-      mode_(mode), commit_each_write_(commit_each_write), free_(std::move(free)) {
+      mode_(mode), commit_each_write_(commit_each_write), free_(std::move(free)), walks_(std::move(walks)) {
     node_->opens.push_back(this);
 }
 
@@ -114,6 +115,7 @@ IoResult HostFile::read_at(uint32_t pos, uint8_t* buf, uint32_t n) {
 
 IoResult HostFile::write(Dos&, Cpu&, uint32_t pos, const uint8_t* buf, uint32_t n) {
     IoResult r;
+    walks_->changed();
     if (!written_) keep_created_time(HostRef{fd_});
     written_ = true;
     node_->dirty = true;
@@ -160,6 +162,7 @@ uint32_t HostFile::size() const {
 void HostFile::commit() {
     if (!node_->dirty) return;
     node_->dirty = false;
+    walks_->changed();
     HostRef ref{fd_};
     // The host stamped the writes with its own time: give the file its DOS stamp.
     if (!node_->stamp_fixed) node_->stamp = dos_now(clock_);
@@ -180,6 +183,7 @@ time_t HostFile::stamp(Stamp which) const {
 
 // A last-write stamp a program sets is the host's now, and kept at close.
 uint16_t HostFile::set_stamp(Stamp which, DosStamp s) {
+    walks_->changed();
     if (which == Stamp::written) {
         node_->stamp = s;
         node_->stamp_fixed = true;

@@ -11,6 +11,7 @@
 #include "fs/file_system.h"
 #include "fs/folder/attributes.h"
 #include "fs/folder/fixed_free.h"
+#include "fs/folder/walks.h"
 
 class HostFile;
 
@@ -59,9 +60,9 @@ class HostFile : public OpenFile {
 public:
     // mode: the open mode byte (access in bits 0-2, sharing in bits 4-6);
     // free: the drive's fixed free figure, which its writes use up (none:
-    // the host's disk tells).
+    // the host's disk tells); walks: told when the file changes.
     HostFile(int fd, std::shared_ptr<FileNode> node, int drive, const std::string& short_name, const Clock& clock,
-             uint8_t mode, bool commit_each_write, std::shared_ptr<FixedFree> free);
+             uint8_t mode, bool commit_each_write, std::shared_ptr<FixedFree> free, std::shared_ptr<Walks> walks);
     ~HostFile() override;
     HostFile(const HostFile&) = delete;
     HostFile& operator=(const HostFile&) = delete;
@@ -96,6 +97,7 @@ private:
     uint8_t mode_;
     bool commit_each_write_;
     std::shared_ptr<FixedFree> free_;
+    std::shared_ptr<Walks> walks_;
     bool written_ = false;
 };
 

@@ -82,6 +82,12 @@ bool HostRoot::open(const std::string& dir, std::string& error) {
     if (!f.valid() || fstat(f.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return error = "no such folder: " + dir, false;
     fd_ = std::move(f);
     real_ = real;
+    // The folder open for reading as well, once: it is the same folder for
+    // the whole run (see resolve()).
+    Fd r(openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat again;
+    if (r.valid() && fstat(r.get(), &again) == 0 && again.st_dev == st.st_dev && again.st_ino == st.st_ino)
+        readable_ = std::move(r);
     return true;
 }
 
@@ -94,8 +100,8 @@ bool HostRoot::within(const std::string& target, std::string& rest) const {
     return true;
 }
 
-int HostRoot::walk(const std::string& path, Fd& out) const {
-    Fd cur = fd_.dup();
+int HostRoot::walk(const std::string& path, SharedFd& out) const {
+    SharedFd cur = fd_;
     for (const std::string& name : names_of(path)) {
         Fd next(openat(cur.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
         if (!next.valid()) return errno == ELOOP ? ENOTDIR : errno;
@@ -106,6 +112,25 @@ int HostRoot::walk(const std::string& path, Fd& out) const {
     return 0;
 }
 
+// The last name of a walk, when it is a file or a folder the host lets
+// keldo-pc read: opened for reading at once, by its name in the folder
+// (never through a link) and only after its status tells what it is. ENOENT
+// for anything else, for the walk to take it up by a path descriptor.
+int HostRoot::last(const SharedFd& dir, const std::string& name, HostNode& out) const {
+    struct stat st, again;
+    if (fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+        return ENOENT;
+    int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
+    Fd f(openat(dir.get(), name.c_str(), flags));
+    if (!f.valid() || fstat(f.get(), &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino)
+        return ENOENT;
+    out.fd = std::move(f);
+    out.parent = dir;
+    out.name = name;
+    out.st = again;
+    return 0;
+}
+
 int HostRoot::resolve(const std::string& path, HostNode& out, bool follow_last) const {
     if (!fd_.valid()) return EBADF;
     std::deque<std::string> todo;
@@ -113,11 +138,19 @@ int HostRoot::resolve(const std::string& path, HostNode& out, bool follow_last) 
         if (n == "." || n == "..") return EINVAL;
         todo.push_back(std::move(n));
     }
+    if (todo.empty() && readable_.valid()) {   // the folder itself
+        if (fstat(fd_.get(), &out.st) != 0) return errno;
+        out.path.clear();
+        out.name.clear();
+        out.parent = fd_;
+        out.fd = readable_;
+        return 0;
+    }
     // Only the folder reached so far is held open, with the names that lead
     // to it from the root: ".." in a link goes back by those names, so a
     // walk never climbs above the root, whatever the host has moved.
     std::vector<std::string> names;
-    Fd cur = fd_.dup();
+    SharedFd cur = fd_;
     int links = 0;
     while (!todo.empty()) {
         std::string name = std::move(todo.front());
@@ -128,6 +161,11 @@ int HostRoot::resolve(const std::string& path, HostNode& out, bool follow_last) 
             names.pop_back();
             if (int e = walk(joined(names, names.size()), cur)) return e;
             continue;
+        }
+        if (todo.empty() && last(cur, name, out) == 0) {
+            names.push_back(name);
+            out.path = joined(names, names.size());
+            return 0;
         }
         Fd f(openat(cur.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!f.valid()) return errno;
@@ -141,7 +179,7 @@ int HostRoot::resolve(const std::string& path, HostNode& out, bool follow_last) 
             if (target[0] == '/') {
                 if (!within(target, rest)) return EXDEV;
                 names.clear();
-                cur = fd_.dup();
+                cur = fd_;
                 target = rest;
             }
             std::vector<std::string> more = names_of(target);
@@ -168,25 +206,29 @@ int HostRoot::resolve(const std::string& path, HostNode& out, bool follow_last) 
     out.path = joined(names, names.size());
     if (names.empty()) {
         out.name.clear();
-        out.parent = fd_.dup();
-        out.fd = readable(fd_.get(), "", std::move(cur), st);
+        out.parent = fd_;
+        out.fd = readable(fd_.get(), "", cur.dup(), st);
         return 0;
     }
     out.name = names.back();
     if (int e = walk(joined(names, names.size() - 1), out.parent)) return e;
-    out.fd = readable(out.parent.get(), out.name, std::move(cur), st);
+    out.fd = readable(out.parent.get(), out.name, cur.dup(), st);
     return 0;
 }
 
 int HostRoot::resolve_in(const HostNode& dir, const std::string& name, HostNode& out) const {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return EINVAL;
+    if (last(dir.fd, name, out) == 0) {
+        out.path = join(dir.path, name);
+        return 0;
+    }
     Fd f(openat(dir.fd.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!f.valid()) return errno;
     struct stat st;
     if (fstat(f.get(), &st) != 0) return errno;
     if (S_ISLNK(st.st_mode)) return resolve(join(dir.path, name), out);
     out.fd = readable(dir.fd.get(), name, std::move(f), st);
-    out.parent = dir.fd.dup();
+    out.parent = dir.fd;
     out.name = name;
     out.st = st;
     out.path = join(dir.path, name);

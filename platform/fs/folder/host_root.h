@@ -2,6 +2,7 @@
 // paths are walked a name at a time from the folder's own descriptor, and
 // symbolic links are followed by keldo-pc itself, never beyond the folder.
 #pragma once
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -33,12 +34,25 @@ private:
     int fd_ = -1;
 };
 
+// A descriptor that nodes share: closed with the last of them.
+class SharedFd {
+public:
+    SharedFd() = default;
+    SharedFd(Fd&& f) : fd_(f.valid() ? std::make_shared<const Fd>(std::move(f)) : nullptr) {}
+    int get() const { return fd_ ? fd_->get() : -1; }
+    bool valid() const { return get() >= 0; }
+    Fd dup() const { return fd_ ? fd_->dup() : Fd(); }
+
+private:
+    std::shared_ptr<const Fd> fd_;
+};
+
 // A file or folder found under a drive's folder, held open so that what is
 // done next happens to this very object.
 struct HostNode {
-    Fd parent;           // the folder holding it (for the drive's folder: itself)
+    SharedFd parent;     // the folder holding it (for the drive's folder: itself)
     std::string name;    // its name there, not a symbolic link; empty for the drive's folder
-    Fd fd;               // the object: open for reading where the host allows, else a path descriptor
+    SharedFd fd;         // the object: open for reading where the host allows, else a path descriptor
     struct stat st {};
     std::string path;    // its path from the drive's folder, links resolved; empty for the folder itself
     bool is_dir() const { return S_ISDIR(st.st_mode); }
@@ -63,10 +77,12 @@ public:
     int resolve_in(const HostNode& dir, const std::string& name, HostNode& out) const;
 
 private:
-    int walk(const std::string& path, Fd& out) const;   // a path of folders, no links
+    int walk(const std::string& path, SharedFd& out) const;   // a path of folders, no links
     bool within(const std::string& target, std::string& rest) const;
+    int last(const SharedFd& dir, const std::string& name, HostNode& out) const;
 
-    Fd fd_;
+    SharedFd fd_;
+    SharedFd readable_;   // the folder again, open for reading when the host allows it
     std::string real_;
 };
 
