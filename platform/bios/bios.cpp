@@ -274,6 +274,9 @@ void Bios::install(bool boot_mode) {
     // Vectors that exist on every PC and do nothing here: the CPU's single
     // step, breakpoint and overflow interrupts return as from a BIOS IRET.
     for (uint8_t n : {0x01, 0x03, 0x04, 0x09, 0x0F, 0x1B, 0x1C, 0x70}) m.set_service(n, [](Cpu&) {});
+    // Print screen: there is no printer to wait for, so it is done at once
+    // (its status byte at 0050:0000 says so).
+    m.set_service(0x05, [this](Cpu&) { m.wr8(0x500, 0); });
     m.set_service(0x08, [this](Cpu& c) { timer_interrupt(*this, c); });
     // Without DOS a divide error has nowhere to go (DOS puts its own in place).
     m.set_service(0x00, [this](Cpu&) { m.fault("divide error"); });

@@ -47,11 +47,11 @@ class CpuInterruptTest(DriveTest):
     programs = ("pc_traps", "pc_exec")
 
     def test_default_handlers(self):
-        # INT 01h, 03h and 04h return quietly; a divide error ends the program
+        # INT 01h, 03h, 04h and 05h return quietly; a divide error ends the program
         # with a message on the console and return code 0, termination type 1.
         r = self.run_dos("C:\\PC_TRAPS.COM")
         self.assertEqual((r.status, r.err), (0, ""))
-        self.assertEqual(r.text, "INT 01h 03h 04h returned\r\nDivide overflow\r\n")
+        self.assertEqual(r.text, "INT 01h 03h 04h 05h returned\r\nDivide overflow\r\n")
         r = self.run_dos("C:\\PC_EXEC.COM", "C:\\PC_TRAPS.COM")
         self.assertEqual(r.err, "")
         self.assertIn("Divide overflow\r\nexec=ok\r\nreturn=0100\r\n", r.text)
