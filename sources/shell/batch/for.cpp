@@ -60,8 +60,7 @@ void run_for_command(const char* command, char variable, const char* value) {
 __attribute__((noinline)) uint16_t start_search(const token_entry& element, find_record& record) {
     char pattern[260];   // the longest name DOS takes, and its NUL
     if (element.length >= sizeof pattern) return NO_SEARCH;
-    __builtin_memcpy(pattern, token_text(element), element.length);
-    pattern[element.length] = 0;
+    copy_token(pattern, element);
     DosResult r = dos_find_first(pattern, 0, 0, &record);
     return r.ok ? r.value : NO_SEARCH;
 }
@@ -87,8 +86,7 @@ void for_command(token_list args, int16_t count, char*) {
     for (token_list e = args + 4; e != close; ++e) {
         if (!has_wildcard_chars(token_text(*e), e->length)) {
             // A token of a line fits the record's name field.
-            __builtin_memcpy(record.long_name, token_text(*e), e->length);
-            record.long_name[e->length] = 0;
+            copy_token(record.long_name, *e);
             run_for_command(command, variable, record.long_name);
             continue;
         }

@@ -45,14 +45,13 @@ void take_parameters(token_list tokens) {
     param_count = 0;
     live_frame.more_count = 0;
     for (token_list t = tokens; !token_empty(*t) && t->length && out + t->length < end; ++t) {
-        __builtin_memcpy(out, token_text(*t), t->length);
-        out[t->length] = 0;
+        char* end_of_text = copy_token(out, *t);
         if (param_count < 10) {
             live_frame.param_slots[param_count++] = offset_of(out);
         } else if (live_frame.more_count++ == 0) {
             live_frame.more_next = offset_of(out);
         }
-        out += t->length + 1;
+        out = end_of_text + 1;
     }
 }
 

@@ -31,8 +31,7 @@ uint16_t compare_length(const char* text) {
 __attribute__((noinline)) bool name_exists(const token_entry& name) {
     char path[260];   // the longest name DOS takes, and its NUL
     if (name.length >= sizeof path) return false;
-    __builtin_memcpy(path, token_text(name), name.length);
-    path[name.length] = 0;
+    copy_token(path, name);
     find_record record;
     return probe_file(path, ATTR_DIRECTORY, 0, record).found;
 }

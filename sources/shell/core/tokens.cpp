@@ -88,6 +88,12 @@ tokenize_result tokenize_line(char* line, token_list area, int16_t capacity) {
     return {count, count == 0};
 }
 
+char* copy_token(char* dst, const token_entry& t) {
+    __builtin_memcpy(dst, token_text(t), t.length);
+    dst[t.length] = 0;
+    return dst + t.length;
+}
+
 int16_t count_tokens(const token_entry* at) {
     int16_t n = 0;
     while (n < TOKEN_AREA_ENTRIES && !token_empty(at[n])) ++n;

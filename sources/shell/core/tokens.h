@@ -37,6 +37,8 @@ void prepare_token_area(token_list area);
 tokenize_result tokenize_line(char* line, token_list area, int16_t capacity);
 bool is_separator(char c);
 int16_t count_tokens(const token_entry* at);
+// Copies a token's text and a NUL to dst (which holds them); gives the NUL's place.
+char* copy_token(char* dst, const token_entry& t);
 bool delete_token(token_list at);   // true when the entry now at the position is empty
 // False (and nothing changes) when the area has no free entry left.
 bool insert_token(token_list at, uint16_t text, uint16_t length);

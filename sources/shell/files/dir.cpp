@@ -148,11 +148,11 @@ void dir_command(token_list args, int16_t, char*) {
     // the texts below stay far inside their buffers.
     char pattern[PATH_BUFFER_SIZE], full[PATH_BUFFER_SIZE];
     find_record record;
-    path_spec spec;
+    path_spec parsed;
     char* end = copy_text(pattern, v.count ? token_text(args[0]) : every_name);
     if (end > pattern && end[-1] == ':') copy_text(end, every_name);
-    parse_path_spec(pattern, 0, spec);
-    if (spec.drive != -1 && spec.drive >= drive_count) {
+    parse_path_spec(pattern, 0, parsed);
+    if (parsed.drive != -1 && parsed.drive >= drive_count) {
         report_error(msg_invalid_drive);
         return;
     }
@@ -164,8 +164,8 @@ void dir_command(token_list args, int16_t, char*) {
     }
     // A directory named without wildcards is listed whole; so is a root
     // (C:\, \, or .. that leads there), whose full path ends in its backslash.
-    if (!parse_path_spec(full, 0, spec) &&
-        (spec.name == offset_of(text_end(full)) || is_directory(full, record, examined_name::short_name))) {
+    if (!parse_path_spec(full, 0, parsed) &&
+        (parsed.name == offset_of(text_end(full)) || is_directory(full, record, examined_name::short_name))) {
         copy_text(pattern, full);
         append_path(pattern, every_name);
     }
