@@ -76,6 +76,10 @@ constexpr uint16_t FIRST_MCB = 0x0400;        // start of the memory arena, abov
 constexpr uint16_t MEMORY_TOP = 0xA000;       // 640 KB
 constexpr uint16_t VIDEO_SEG = 0xB800;
 constexpr uint16_t ROM_SEG = 0xF000;
+// Linear bounds: conventional memory ends at MEMORY_TOP, the ROM area runs
+// from ROM_SEG to the end of the first megabyte.
+constexpr uint32_t CONVENTIONAL_END = uint32_t(MEMORY_TOP) << 4;
+constexpr uint32_t ROM_START = uint32_t(ROM_SEG) << 4, ROM_END = 0x100000;
 // In the ROM segment: one service trap per interrupt vector, at 4 bytes each
 // (INT TRAP_VECTOR, the vector number, IRET), then further trap sites.
 constexpr uint8_t TRAP_VECTOR = 0xFE;

@@ -4,18 +4,10 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
-#include "machine/guest.h"
 
-namespace {
-
-constexpr uint32_t CONVENTIONAL_END = uint32_t(layout::MEMORY_TOP) << 4;
-static_assert(uint32_t(layout::ROM_SEG) << 4 == 0xF0000, "the ROM area");
-
-void ok(uc_err e, const char* what) {
+void check_unicorn(uc_err e, const char* what) {
     if (e != UC_ERR_OK) throw std::runtime_error(std::string("unicorn: ") + what + ": " + uc_strerror(e));
 }
-
-}  // namespace
 
 // Conventional memory, video memory, the ROM area and the area above 1 MB
 // in one piece each, conventional memory first: unicorn looks a store's
@@ -28,10 +20,10 @@ void GuestPages::map(uc_engine* uc, uint8_t* ram, uint32_t size) {
     ram_ = ram;
     code_pages_.assign(size / PAGE, 0);
     code_bytes_.assign(size / 64, 0);
-    const uint32_t bounds[] = {0, CONVENTIONAL_END, ROM_START, ROM_END, size};
+    const uint32_t bounds[] = {0, layout::CONVENTIONAL_END, layout::ROM_START, layout::ROM_END, size};
     for (int i = 0; i < 4; ++i)
-        ok(uc_mem_map_ptr(uc, bounds[i], bounds[i + 1] - bounds[i], UC_PROT_ALL, ram + bounds[i]), "map memory");
-    ok(uc_mem_protect(uc, 0, size, UC_PROT_READ | UC_PROT_EXEC), "protect memory");
+        check_unicorn(uc_mem_map_ptr(uc, bounds[i], bounds[i + 1] - bounds[i], UC_PROT_ALL, ram + bounds[i]), "map memory");
+    check_unicorn(uc_mem_protect(uc, 0, size, UC_PROT_READ | UC_PROT_EXEC), "protect memory");
 }
 
 // Only a byte that changes and holds code is noted.
@@ -60,7 +52,7 @@ void GuestPages::code_written(uint32_t lin) {
 // No translated code covers the bytes forgotten any more.
 void GuestPages::forget_written_code() {
     for (const auto& w : written_) {
-        ok(uc_ctl_remove_cache(uc_, w.first, w.second), "forget translated code");
+        check_unicorn(uc_ctl_remove_cache(uc_, w.first, w.second), "forget translated code");
         for (uint32_t a = w.first; a < w.second; ++a) code_bytes_[(a / 64) % code_bytes_.size()] &= ~(uint64_t(1) << (a % 64));
     }
     written_.clear();

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 #include <unicorn/unicorn.h>
+#include "machine/guest.h"
+
+// A failed call of the CPU library ends the run with its words.
+void check_unicorn(uc_err e, const char* what);
 
 // unicorn 2.0.1 sends every store into memory it may write through a check
 // for translated code to discard that costs many times the store itself.
@@ -25,7 +29,7 @@ public:
     // into the next page over one by one afterwards).
     enum class Store { done, changed_code, refused };
     Store store(uint32_t lin, int size, uint64_t value) {
-        if (lin - ROM_START < ROM_END - ROM_START) return Store::refused;
+        if (lin - layout::ROM_START < layout::ROM_END - layout::ROM_START) return Store::refused;
         uint32_t n = lin % PAGE + uint32_t(size) <= PAGE ? uint32_t(size) : PAGE - lin % PAGE;
         if (code_pages_[lin / PAGE]) return store_near_code(lin, n, value);
         static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a value's bytes in memory order");
@@ -47,7 +51,6 @@ public:
     void forget_written_code();
 
 private:
-    static constexpr uint32_t ROM_START = 0xF0000, ROM_END = 0x100000;
     Store store_near_code(uint32_t lin, uint32_t n, uint64_t value);
 
     uc_engine* uc_ = nullptr;

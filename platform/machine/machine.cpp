@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <stdexcept>
 
 namespace {
 
@@ -32,10 +31,7 @@ std::string memory_fault(uc_err e) {
 
 }  // namespace
 
-void Machine::check(uc_err e, const char* what) const {
-    if (e != UC_ERR_OK)
-        throw std::runtime_error(std::string("unicorn: ") + what + ": " + uc_strerror(e));
-}
+void Machine::check(uc_err e, const char* what) const { check_unicorn(e, what); }
 
 Machine::Machine() : ram_(layout::MEMORY_SIZE, 0), services_(TRAP_COUNT) {
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "open");
@@ -254,7 +250,7 @@ void Machine::interrupt(uint32_t intno) {
     Cpu c = was;
     // The trap site by its linear address: some are reached through another
     // segment (the CP/M-style entry).
-    uint32_t rom = uint32_t(layout::ROM_SEG) << 4;
+    uint32_t rom = layout::ROM_START;
     uint32_t site = (uint32_t(c.cs) << 4) + uint16_t(c.ip - 2);
     if (intno == layout::TRAP_VECTOR && site >= rom && (site - rom) % layout::TRAP_SIZE == 0 &&
         site - rom < layout::ROM_EXTRA_TRAPS + (TRAP_COUNT - 0x100) * layout::TRAP_SIZE) {
@@ -382,12 +378,13 @@ void Machine::plan_short_path() {
 // page that lies wholly inside is not looked at again while the code stays
 // in it.
 bool Machine::may_run_at(uint32_t a, uint32_t size) {
-    if (a < 0x500 || (a >= 0xA0000 && a < 0xF0000) || a >= 0x100000 || (a >= 0xF0000 + layout::ROM_DATA)) {
+    if (a < 0x500 || (a >= layout::CONVENTIONAL_END && a < layout::ROM_START) ||
+        a >= layout::ROM_START + layout::ROM_DATA) {
         fault_at("execution outside program memory", a);
         return false;
     }
     uint32_t page = a & ~(GuestPages::PAGE - 1);
-    if (page >= GuestPages::PAGE && page < 0xA0000) known_page_ = page;
+    if (page >= GuestPages::PAGE && page < layout::CONVENTIONAL_END) known_page_ = page;
     return true;
 }
 

@@ -33,10 +33,10 @@ public:
         if (pages_.code_at(lin)) pages_.code_written(lin);
         ram_[lin] = v;
     }
-    static bool in_rom(uint32_t lin) { return lin >= uint32_t(layout::ROM_SEG) << 4 && lin < 0x100000; }
+    static bool in_rom(uint32_t lin) { return lin >= layout::ROM_START && lin < layout::ROM_END; }
     // Whether any byte of the n at lin (not wrapping) lies in the ROM area.
     static bool touches_rom(uint32_t lin, uint32_t n) {
-        return n && lin < 0x100000 && lin + n > uint32_t(layout::ROM_SEG) << 4;
+        return n && lin < layout::ROM_END && lin + n > layout::ROM_START;
     }
     void write_rom(uint32_t lin, const void* src, size_t n);
     void wr16(uint32_t lin, uint16_t v) { wr8(lin, uint8_t(v)); wr8(lin + 1, uint8_t(v >> 8)); }
