@@ -169,6 +169,17 @@ void put_record(Machine& m, RealAddr rec, const FsEntry& f, bool dos_format) {
 // entry, the search handle and a mark.
 constexpr uint8_t DTA_MARK[4] = {'K', 'L', 'D', 'F'};
 
+// Bytes 15h on: the entry found, its short name NUL-terminated in 13.
+void put_dta_entry(Machine& m, RealAddr dta, const FsEntry& f) {
+    DosStamp s = dos_stamp(f.written);
+    m.wr8(dta + 0x15, f.attrs);
+    m.wr16(dta + 0x16, s.time);
+    m.wr16(dta + 0x18, s.date);
+    m.wr32(dta + 0x1A, f.size > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(f.size));
+    for (int i = 0; i < 13; ++i) m.wr8(dta + 0x1E + i, 0);
+    m.write_asciiz(dta + 0x1E, f.short_name.substr(0, 12));
+}
+
 void put_dta(Machine& m, RealAddr dta, int drive, const std::string& pattern, uint8_t attrs, size_t next,
              uint16_t handle, const FsEntry& f) {
     RealAddr a = dta;
@@ -179,13 +190,7 @@ void put_dta(Machine& m, RealAddr dta, int drive, const std::string& pattern, ui
     m.wr16(a + 0x0D, uint16_t(next));
     m.wr16(a + 0x0F, handle);
     for (int i = 0; i < 4; ++i) m.wr8(a + 0x11 + i, DTA_MARK[i]);
-    DosStamp s = dos_stamp(f.written);
-    m.wr8(a + 0x15, f.attrs);
-    m.wr16(a + 0x16, s.time);
-    m.wr16(a + 0x18, s.date);
-    m.wr32(a + 0x1A, f.size > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(f.size));
-    for (int i = 0; i < 13; ++i) m.wr8(a + 0x1E + i, 0);
-    m.write_asciiz(RealAddr{dta.seg, uint16_t(dta.off + 0x1E)}, f.short_name.substr(0, 12));
+    put_dta_entry(m, dta, f);
 }
 
 }  // namespace
@@ -229,16 +234,12 @@ void find_first_4e(FileServices& fs, Cpu& c) {
     Search s;
     uint8_t attrs = uint8_t(c.cx());
     if ((e = collect(fs, search_path, attrs, 0, true, s))) return c.fail(e);
-    const FoundEntry* f = take(fs, s);
-    if (!f) {
-        std::string dir, name;
-        Drives::split_last(search_path, dir, name);
-        return c.fail(dosname::has_wildcards(name) ? err::NO_MORE_FILES : err::FILE_NOT_FOUND);
-    }
-    FsEntry found = f->entry;
-    size_t next = s.next;
     std::string dir, pattern;
     Drives::split_last(search_path, dir, pattern);
+    const FoundEntry* f = take(fs, s);
+    if (!f) return c.fail(dosname::has_wildcards(pattern) ? err::NO_MORE_FILES : err::FILE_NOT_FOUND);
+    FsEntry found = f->entry;
+    size_t next = s.next;
     Drives::Path p;
     fs.drives.parse(dir, p, err::INVALID_DRIVE);
     std::string short_pattern;
@@ -261,14 +262,7 @@ void find_next_4f(FileServices& fs, Cpu& c) {
     const FoundEntry* f = take(fs, *s);
     if (!f) return c.fail(err::NO_MORE_FILES);
     m.wr16(a + 0x0D, uint16_t(s->next));
-    const FsEntry& e = f->entry;
-    DosStamp st = dos_stamp(e.written);
-    m.wr8(a + 0x15, e.attrs);
-    m.wr16(a + 0x16, st.time);
-    m.wr16(a + 0x18, st.date);
-    m.wr32(a + 0x1A, e.size > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(e.size));
-    for (int i = 0; i < 13; ++i) m.wr8(a + 0x1E + i, 0);
-    m.write_asciiz(RealAddr{fs.dos.dta.seg, uint16_t(fs.dos.dta.off + 0x1E)}, e.short_name.substr(0, 12));
+    put_dta_entry(m, a, f->entry);
     c.set_ax(0);
     c.ok();
 }

@@ -22,6 +22,12 @@ void take_stamps(const DirEntry& e, FsEntry& f) {
 
 const char DOT[] = ".          ", DOTDOT[] = "..         ";
 
+// A name's first byte E5h is stored as 05h: E5h marks a deleted entry.
+void set_name(DirEntry& e, const std::string& name11) {
+    std::memcpy(e.name, name11.data(), 11);
+    if (uint8_t(e.name[0]) == DELETED) e.name[0] = char(KANJI_E5);
+}
+
 }  // namespace
 
 uint16_t FatFs::mounted() {
@@ -124,14 +130,19 @@ uint16_t FatFs::lookup(const FsEntry& dir, const std::string& name, bool short_o
     return 0;
 }
 
+uint16_t FatFs::stored_entry(const FatPlace& p, DirEntry& d, uint64_t& off) {
+    if (uint16_t e = slot_offset(*vol_, p.dir, p.slot, off)) return e;
+    if (uint16_t e = vol_->read(off, &d, sizeof d, p.dir ? DATA : ROOT)) return e;
+    return std::memcmp(d.name, p.name11.data(), 11) == 0 ? 0 : err::FILE_NOT_FOUND;
+}
+
 bool FatFs::still_there(const FsEntry& e) {
     if (usable(e)) return false;
     const FatPlace& p = place_of(e);
     if (p.root) return true;
     uint64_t off;
     DirEntry d;
-    return slot_offset(*vol_, p.dir, p.slot, off) == 0 && vol_->read(off, &d, sizeof d, p.dir ? DATA : ROOT) == 0 &&
-           std::memcmp(d.name, p.name11.data(), 11) == 0;
+    return stored_entry(p, d, off) == 0;
 }
 
 bool FatFs::same(const FsEntry& a, const FsEntry& b) {
@@ -221,8 +232,7 @@ std::string FatFs::short_for(const Directory& d, const std::string& name, bool& 
 
 DirEntry FatFs::new_entry(const std::string& name11, uint8_t attrs) {
     DirEntry e{};
-    std::memcpy(e.name, name11.data(), 11);
-    if (uint8_t(e.name[0]) == DELETED) e.name[0] = char(KANJI_E5);
+    set_name(e, name11);
     e.attrs = attrs;
     DosStamp now = dos_now(clock_);
     e.created_time = now.time;
@@ -250,9 +260,7 @@ uint16_t FatFs::open(const FsEntry& file, const OpenRequest& rq, bool truncate, 
     if (!node) {
         uint64_t off;
         DirEntry raw;
-        if (uint16_t e = slot_offset(*vol_, p.dir, p.slot, off)) return e;
-        if (uint16_t e = vol_->read(off, &raw, sizeof raw, p.dir ? DATA : ROOT)) return e;
-        if (std::memcmp(raw.name, p.name11.data(), 11) != 0) return err::FILE_NOT_FOUND;
+        if (uint16_t e = stored_entry(p, raw, off)) return e;
         node = node_of(p, raw);
     }
     bool write = writes(rq.mode & 7) || truncate;
@@ -374,8 +382,7 @@ uint16_t FatFs::rename(const FsEntry& e, const FsEntry& to_dir, const std::strin
     std::string n11 = short_for(*dst, name, needs_long, to == from ? old.slot : UINT32_MAX);
     if (n11.empty()) return err::ACCESS_DENIED;
     DirEntry moved = old.raw;
-    std::memcpy(moved.name, n11.data(), 11);
-    if (uint8_t(moved.name[0]) == DELETED) moved.name[0] = char(KANJI_E5);
+    set_name(moved, n11);
     // The new entry is there before the old one goes.
     if (uint16_t r = dst->add(needs_long ? name : "", moved, made)) return r;
     if (uint16_t r = src.remove(old)) return r;
@@ -412,12 +419,9 @@ uint16_t FatFs::update(const FsEntry& e, const std::function<void(DirEntry&)>& c
     }
     uint64_t off;
     DirEntry d;
-    Area area = p.dir ? DATA : ROOT;
-    if (uint16_t r = slot_offset(*vol_, p.dir, p.slot, off)) return r;
-    if (uint16_t r = vol_->read(off, &d, sizeof d, area)) return r;
-    if (std::memcmp(d.name, p.name11.data(), 11) != 0) return err::FILE_NOT_FOUND;
+    if (uint16_t r = stored_entry(p, d, off)) return r;
     change(d);
-    return vol_->write(off, &d, sizeof d, area);
+    return vol_->write(off, &d, sizeof d, p.dir ? DATA : ROOT);
 }
 
 uint16_t FatFs::set_attributes(const FsEntry& e, uint8_t bits) {

@@ -67,6 +67,9 @@ private:
     uint16_t load(uint32_t dir, Directory& d) { return d.load(*vol_, dir); }
     // The record an entry's place holds, read again.
     uint16_t record_of(const FsEntry& e, Directory& d, Record& r);
+    // The directory entry at p's slot, and where it lies; FILE_NOT_FOUND
+    // when the slot holds another name by now.
+    uint16_t stored_entry(const FatPlace& p, DirEntry& d, uint64_t& off);
     // The 11-byte short name a new entry gets in d, and whether it needs a
     // long name too (one that is not its short name in upper case).
     std::string short_for(const Directory& d, const std::string& name, bool& needs_long, uint32_t except);
