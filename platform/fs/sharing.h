@@ -5,3 +5,5 @@
 #include <vector>
 
 bool sharing_allows(const std::vector<uint8_t>& open_modes, uint8_t mode);
+// Whether an open mode's access (write, or read and write) writes.
+bool mode_writes(uint8_t mode);

@@ -9,8 +9,6 @@ namespace fat {
 
 namespace {
 
-bool writes(uint8_t access) { return access == 1 || access == 2; }
-
 // A stamp that is not a date (a tool left it 0) reads as the first DOS day.
 time_t time_of(DosStamp s) { return unix_time(valid_stamp(s) ? s : DosStamp{}); }
 
@@ -263,7 +261,7 @@ uint16_t FatFs::open(const FsEntry& file, const OpenRequest& rq, bool truncate, 
         if (uint16_t e = stored_entry(p, raw, off)) return e;
         node = node_of(p, raw);
     }
-    bool write = writes(rq.mode & 7) || truncate;
+    bool write = mode_writes(rq.mode) || truncate;
     if (write && (node->entry.attrs & attr::READ_ONLY)) return err::ACCESS_DENIED;
     // A chain that loops, leaves the volume or is too short for the size is
     // damaged: the file is refused rather than read wrongly.

@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include "fs/dos_names.h"
+#include "fs/sharing.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ private:
     int fd_;
     struct stat st_;
 };
-
-bool writes(uint8_t access) { return access == 1 || access == 2; }
 
 }  // namespace
 
@@ -129,7 +128,7 @@ uint16_t FolderFs::open(const FsEntry& file, const OpenRequest& rq, bool truncat
     const WalkedNode& n = *found;
     if (!n.is_file()) return err::ACCESS_DENIED;
     uint8_t attrs = attributes_of(n);
-    bool write = writes(rq.mode & 7) || truncate;
+    bool write = mode_writes(rq.mode) || truncate;
     if (write && (attrs & attr::READ_ONLY)) return err::ACCESS_DENIED;
     // By its name in the folder just found, never through a link; not
     // blocking, should something else have taken the name since.
