@@ -4,13 +4,13 @@
 #include "fs/dos_names.h"
 #include "dos/file_services.h"
 
-namespace {
-
 bool fits_path(const Drives::Target& t, const std::string& name) {
     std::vector<std::string> parts = t.dir_names;
     parts.push_back(name);
     return Drives::full_path(t.drive, parts).size() < MAX_PATH;
 }
+
+namespace {
 
 uint16_t locate_at(FileServices& fs, RealAddr a, Drives::Target& t, bool short_form) {
     std::string path;

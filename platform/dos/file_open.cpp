@@ -83,10 +83,7 @@ uint16_t create_missing(FileServices& fs, const Drives::Target& t, const OpenCal
                         std::shared_ptr<OpenFile>& f) {
     if (!rq.create_missing) return err::FILE_NOT_FOUND;
     std::string name = dosname::new_entry_name(t.name, rq.short_form);
-    if (name.empty()) return err::PATH_NOT_FOUND;
-    std::vector<std::string> parts = t.dir_names;
-    parts.push_back(name);
-    if (Drives::full_path(t.drive, parts).size() >= MAX_PATH) return err::PATH_NOT_FOUND;
+    if (name.empty() || !fits_path(t, name)) return err::PATH_NOT_FOUND;
     return fs.drives.fs(t.drive).create(t.dir, name, rq, t.drive, made, f);
 }
 

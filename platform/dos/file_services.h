@@ -58,6 +58,8 @@ struct FileServices {
 };
 
 constexpr uint16_t MAX_PATH = 260;   // with the terminating NUL
+// Whether a new entry name in the folder t names keeps its full path within MAX_PATH.
+bool fits_path(const Drives::Target& t, const std::string& name);
 constexpr uint16_t ERR_BAD_LENGTH = 0x18, LFN_UNSUPPORTED = 0x7100;
 
 // Opening and creating (file_open.cpp).
