@@ -91,16 +91,11 @@ void file_info_71a6(FileServices& fs, Cpu& c) {
     if (!f) return c.fail(err::INVALID_FUNCTION);
     Machine& m = fs.dos.m;
     RealAddr a{c.ds, c.dx()};
-    auto ft = [&](uint32_t at, time_t t) {
-        uint64_t v = file_time(t);
-        m.wr32(a + at, uint32_t(v));
-        m.wr32(a + at + 4, uint32_t(v >> 32));
-    };
     OpenFile::Identity id = f->identity();
     m.wr32(a + 0x00, f->current_attributes());
-    ft(0x04, f->stamp(Stamp::created));
-    ft(0x0C, f->stamp(Stamp::accessed));
-    ft(0x14, f->stamp(Stamp::written));
+    m.wr64(a + 0x04, file_time(f->stamp(Stamp::created)));
+    m.wr64(a + 0x0C, file_time(f->stamp(Stamp::accessed)));
+    m.wr64(a + 0x14, file_time(f->stamp(Stamp::written)));
     m.wr32(a + 0x1C, id.volume);
     m.wr32(a + 0x20, 0);
     m.wr32(a + 0x24, f->size());
@@ -116,7 +111,7 @@ void time_convert_71a7(FileServices& fs, Cpu& c) {
     Machine& m = fs.dos.m;
     if (c.bl() == 0) {
         RealAddr a{c.ds, c.si()};
-        uint64_t ft = m.rd32(a) | uint64_t(m.rd32(a + 4)) << 32;
+        uint64_t ft = m.rd64(a);
         time_t t = unix_from_file_time(ft);
         DosStamp s = dos_stamp(t);
         c.set_cx(s.time);
@@ -128,9 +123,7 @@ void time_convert_71a7(FileServices& fs, Cpu& c) {
         DosStamp s{c.cx(), c.dx()};
         if (!valid_stamp(s)) return c.fail(err::INVALID_DATA);
         uint64_t ft = file_time(unix_time(s)) + uint64_t(c.bh()) * 100000;
-        RealAddr a{c.es, c.di()};
-        m.wr32(a, uint32_t(ft));
-        m.wr32(a + 4, uint32_t(ft >> 32));
+        m.wr64(RealAddr{c.es, c.di()}, ft);
         return c.ok();
     }
     c.fail(err::INVALID_FUNCTION);

@@ -144,9 +144,7 @@ void put_time(Machine& m, RealAddr at, time_t t, bool dos_format, bool date_only
         m.wr16(at + 2, s.date);
         m.wr32(at + 4, 0);
     } else {
-        uint64_t ft = file_time(t);
-        m.wr32(at, uint32_t(ft));
-        m.wr32(at + 4, uint32_t(ft >> 32));
+        m.wr64(at, file_time(t));
     }
 }
 

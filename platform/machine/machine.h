@@ -46,9 +46,11 @@ public:
     uint8_t rd8(RealAddr a) const { return rd8(a.linear()); }
     uint16_t rd16(RealAddr a) const { return uint16_t(rd8(a) | rd8(a + 1) << 8); }
     uint32_t rd32(RealAddr a) const { return rd16(a) | uint32_t(rd16(a + 2)) << 16; }
+    uint64_t rd64(RealAddr a) const { return rd32(a) | uint64_t(rd32(a + 4)) << 32; }
     void wr8(RealAddr a, uint8_t v) { wr8(a.linear(), v); }
     void wr16(RealAddr a, uint16_t v) { wr8(a, uint8_t(v)); wr8(a + 1, uint8_t(v >> 8)); }
     void wr32(RealAddr a, uint32_t v) { wr16(a, uint16_t(v)); wr16(a + 2, uint16_t(v >> 16)); }
+    void wr64(RealAddr a, uint64_t v) { wr32(a, uint32_t(v)); wr32(a + 4, uint32_t(v >> 32)); }
     RealAddr rdfar(RealAddr a) const { return {rd16(a + 2), rd16(a)}; }
     void wrfar(RealAddr a, RealAddr v) { wr16(a, v.off); wr16(a + 2, v.seg); }
     void read(uint32_t lin, void* dst, size_t n) const;
