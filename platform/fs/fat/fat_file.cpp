@@ -27,6 +27,13 @@ void set_written(DirEntry& e, DosStamp s) {
     e.written_date = s.date;
 }
 
+time_t stamp_time_of(const DirEntry& e, Stamp which) {
+    DosStamp s = which == Stamp::written    ? written_stamp(e)
+                 : which == Stamp::accessed ? DosStamp{0, e.accessed_date}
+                                            : DosStamp{e.created_time, e.created_date};
+    return unix_time(valid_stamp(s) ? s : DosStamp{});
+}
+
 void set_stamp_of(DirEntry& e, Stamp which, DosStamp s) {
     switch (which) {
     case Stamp::written: set_written(e, s); break;
@@ -215,14 +222,7 @@ void FatFile::commit() {
     n.store();
 }
 
-time_t FatFile::stamp(Stamp which) const {
-    const DirEntry& e = node_->entry;
-    switch (which) {
-    case Stamp::written: return unix_time(written_stamp(e));
-    case Stamp::accessed: return unix_time(DosStamp{0, e.accessed_date});
-    default: return unix_time(DosStamp{e.created_time, e.created_date});
-    }
-}
+time_t FatFile::stamp(Stamp which) const { return stamp_time_of(node_->entry, which); }
 
 uint16_t FatFile::set_stamp(Stamp which, DosStamp s) {
     if (!volume().writable()) return err::WRITE_PROTECT;

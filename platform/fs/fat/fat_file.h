@@ -76,5 +76,8 @@ private:
 DosStamp written_stamp(const DirEntry& e);
 void set_written(DirEntry& e, DosStamp s);
 void set_stamp_of(DirEntry& e, Stamp which, DosStamp s);
+// A stamp of the entry as a host time; one that is not a date (a tool
+// left it 0) reads as the first DOS day.
+time_t stamp_time_of(const DirEntry& e, Stamp which);
 
 }  // namespace fat

@@ -9,13 +9,10 @@ namespace fat {
 
 namespace {
 
-// A stamp that is not a date (a tool left it 0) reads as the first DOS day.
-time_t time_of(DosStamp s) { return unix_time(valid_stamp(s) ? s : DosStamp{}); }
-
 void take_stamps(const DirEntry& e, FsEntry& f) {
-    f.created = time_of(DosStamp{e.created_time, e.created_date});
-    f.accessed = time_of(DosStamp{0, e.accessed_date});
-    f.written = time_of(written_stamp(e));
+    f.created = stamp_time_of(e, Stamp::created);
+    f.accessed = stamp_time_of(e, Stamp::accessed);
+    f.written = stamp_time_of(e, Stamp::written);
 }
 
 const char DOT[] = ".          ", DOTDOT[] = "..         ";
@@ -78,7 +75,7 @@ uint16_t FatFs::root(FsEntry& out) {
     if (uint16_t e = mounted()) return e;
     out = FsEntry{};
     out.attrs = attr::DIRECTORY;
-    out.created = out.accessed = out.written = time_of(DosStamp{});
+    out.created = out.accessed = out.written = unix_time(DosStamp{});
     auto p = std::make_shared<FatPlace>();
     p->mount = mount_;
     p->root = true;
