@@ -14,7 +14,8 @@ intcall:
         # the number is patched into. Code that changes itself costs a CPU
         # its prefetched code and an emulator its translated code, at every
         # change of number: a program that calls DOS and one other
-        # interrupt changes it once.
+        # interrupt changes it once. The patched one lies in the data, so
+        # that the code stays as the program's file holds it.
         movw    $4f, %bx
         cmpb    $0x21, %al
         je      1f
@@ -42,9 +43,12 @@ intcall:
         popfl
         retl                            # to the INT instruction chosen: no register or flag changes
 
-3:      .byte   0xcd, 0                 # INT imm8, patched
-        jmp     5f
 4:      int     $0x21
+#ifdef CRITICAL_ABORT_CHECK
+        # A failed call may be one whose critical error was answered Abort
+        # while the shell itself ran: the command ends here.
+        jc      6f
+#endif
 
         # Save the result block, then restore what the compiler assumes.
 5:      pushfl
@@ -70,5 +74,18 @@ intcall:
         popw    %fs
         popfl
         retl
+#ifdef CRITICAL_ABORT_CHECK
+6:      pushfw                          # the call's flags, as it returned them
+        cmpb    $0, %cs:critical_abort_pending
+        jne     7f
+        popfw
+        jmp     5b
+7:      popfw
+        jmp     critical_abort_restart
+#endif
         .size   intcall, .-intcall
+
+        .section .data.intcall,"aw",@progbits
+3:      .byte   0xcd, 0                 # INT imm8, patched
+        jmp     5b
         .section .note.GNU-stack,"",@progbits

@@ -1,5 +1,6 @@
 // DOS services only the shell uses.
 #include "dos_calls.h"
+#include "farmem.h"
 
 char dos_switch_char() {
     Regs r;
@@ -26,21 +27,46 @@ uint8_t dos_current_drive() {
     return r.al;
 }
 
-DosResult dos_resize_block(uint16_t segment, uint16_t paragraphs) {
+namespace {
+
+void dos_set_strategy(uint16_t strategy) {
     Regs r;
     initregs(r);
-    r.ax = 0x4a00;
-    r.es = segment;
-    r.bx = paragraphs;
-    return dos_call(r);
+    r.ax = 0x5801;
+    r.bx = strategy;
+    intcall(0x21, &r, nullptr);
 }
 
+extern "C" char __transient_end[];
+
+// The block and its control block against this part's memory from offset 100h.
+bool overlaps_own_memory(uint16_t segment, uint16_t paragraphs) {
+    uint32_t start = own_segment() + 0x10u;
+    uint32_t end = own_segment() + (uint16_t(reinterpret_cast<uintptr_t>(__transient_end)) >> 4);
+    return uint32_t(segment) - 1 < end && uint32_t(segment) + paragraphs > start;
+}
+
+}  // namespace
+
+// By first fit whatever strategy a program left, so that the block lies low,
+// away from the transient part at the top; never over it.
 DosResult dos_allocate(uint16_t paragraphs) {
     Regs r;
     initregs(r);
+    r.ax = 0x5800;
+    intcall(0x21, &r, &r);
+    uint16_t strategy = r.ax;
+    dos_set_strategy(0);
+    initregs(r);
     r.ah = 0x48;
     r.bx = paragraphs;
-    return dos_call(r);
+    DosResult block = dos_call(r);
+    dos_set_strategy(strategy);
+    if (block.ok && overlaps_own_memory(block.value, paragraphs)) {
+        dos_free(block.value);
+        return {false, 8};
+    }
+    return block;
 }
 
 DosResult dos_free(uint16_t segment) {
@@ -206,15 +232,6 @@ DosResult dos_create_temp(char* path, uint16_t attributes) {
     r.ah = 0x5a;
     r.cx = attributes;
     r.dx = offset_of(path);
-    return dos_call(r);
-}
-
-DosResult dos_exec(const char* path, void* parameter_block) {
-    Regs r;
-    initregs(r);
-    r.ax = 0x714b;
-    r.dx = offset_of(path);
-    r.bx = offset_of(parameter_block);
     return dos_call(r);
 }
 

@@ -6,8 +6,7 @@
 char dos_switch_char();                                 // 3700h; '/' when DOS does not say
 uint8_t dos_select_drive(uint8_t drive);                // 0Eh, 0 = A; gives the number of drives
 uint8_t dos_current_drive();                            // 19h, 0 = A
-DosResult dos_resize_block(uint16_t segment, uint16_t paragraphs);   // 4Ah
-DosResult dos_allocate(uint16_t paragraphs);            // 48h; value = the segment
+DosResult dos_allocate(uint16_t paragraphs);            // 48h, first fit; value = the segment
 DosResult dos_free(uint16_t segment);                   // 49h
 void dos_set_psp(uint16_t segment);                     // 50h: the current process
 void dos_set_dta(const void* area);                     // 1Ah
@@ -32,7 +31,6 @@ DosResult dos_current_directory_short(uint8_t drive, char* out);
 DosResult dos_open_create(const char* name, uint16_t mode, uint16_t attributes, uint16_t action);
 DosResult dos_delete_file(const char* name);              // 7141h, one name, no wildcards
 DosResult dos_create_temp(char* path, uint16_t attributes);   // 5Ah: path ends in "\" or is empty
-DosResult dos_exec(const char* path, void* parameter_block);  // 714Bh, load and execute
 uint16_t dos_return_code();                               // 4Dh: type << 8 | code
 // 2901h: parses a file name at text into an unopened control block;
 // gives the position where parsing stopped.

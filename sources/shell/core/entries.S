@@ -1,7 +1,39 @@
-# The main loop's top and the interrupt entries: each sets up the segment
+# The transient part's header and entries: start-up, the main loop's top
+# and the entries the resident part leads to. Each sets up the segment
 # registers and a stack, then calls its C++ half (regparm(3), calll).
+#include "transient.h"
         .code16gcc
+
+# What the resident part reads of this part; the checksum is written in
+# when the shell's file is made.
+        .section .transient.header,"a",@progbits
+        .long   0
+        .ascii  "KLDT"
+        .word   __checked_end, __image_end, __state_start, __state_end, __transient_end
+        .word   __stack_bottom, __stack_top, backdoor_stack, backdoor_stack_top
+        .word   transient_start, main_loop_top, ctrl_c_restart, backdoor_entry
+        .word   critical_abort_pending
+
         .section .text.entries,"ax",@progbits
+
+# Entered from the resident part at start-up, with nothing on any stack.
+        .globl  transient_start
+transient_start:
+        cli
+        movw    %cs, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
+        movw    %ax, %ss
+        movl    $__stack_top, %esp
+        sti
+        cld
+        movl    $__bss_start, %edi
+        movl    $__bss_end, %ecx
+        subl    %edi, %ecx
+        shrl    $2, %ecx
+        xorl    %eax, %eax
+        rep stosl
+        calll   dos_main
 
 # Every pass of the main loop starts here with a fresh stack; it is also the
 # terminate address (INT 22h) and where the Ctrl-C restart lands.
@@ -28,23 +60,16 @@ run_on_main_stack:
         calll   *%eax
 1:      jmp     1b
 
-# INT 23h. While a program started by the shell runs, return far with the
-# carry flag set and the flags word left on the stack: DOS ends the program.
-# In the shell itself: clean up on the interrupted stack (which lies below
-# everything the cleanup reads), then restart the main loop.
-        .globl  ctrl_c_entry
-ctrl_c_entry:
-        pushw   %ax
-        pushw   %bx
-        movb    $0x51, %ah
-        int     $0x21
-        cmpw    %cs:psp_segment, %bx
-        popw    %bx
-        popw    %ax
-        je      1f
-        stc
-        lretw
-1:      cli
+# The Ctrl-C restart in the shell's own process (the resident part's INT 23h
+# leads here), and the end of a command that a critical error's Abort ended
+# (the interrupt stub leads here once the failed call has returned): clean
+# up on the interrupted stack (which lies below everything the cleanup
+# reads), then restart the main loop.
+        .globl  ctrl_c_restart, critical_abort_restart
+critical_abort_restart:
+        movb    $0, %cs:critical_abort_pending
+ctrl_c_restart:
+        cli
         movw    %cs, %ax
         movw    %ax, %ds
         movw    %ax, %es
@@ -55,6 +80,28 @@ ctrl_c_entry:
         cld
         calll   ctrl_c_cleanup
         jmp     main_loop_top
+
+# uint32_t shell_exec(const char* path, void* block): EXEC through the
+# resident part; carry << 16 | AX. The resident part may have moved this
+# part meanwhile: DS, ES and SS come back as its new segment.
+        .globl  shell_exec
+shell_exec:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        movw    %dx, %bx
+        movw    %ax, %dx
+        lcallw  *resident_exec_far
+        sbbl    %ecx, %ecx
+        andl    $0x10000, %ecx
+        movzwl  %ax, %eax
+        orl     %ecx, %eax
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
 
 # INT 2Eh: runs the counted line at the caller's DS:SI on the back-door
 # stack and returns with every register of the caller as it was. A call
@@ -98,8 +145,11 @@ backdoor_entry:
 # In the data, away from the bottom of the back door's stack: the caller's
 # stack must survive whatever an overflow of it reaches.
         .section .data.backdoor,"aw",@progbits
-        .globl  backdoor_busy
+        .globl  backdoor_busy, critical_abort_pending, resident_exec_far
 backdoor_busy:  .space 1
+critical_abort_pending: .space 1
+        .balign 2
+resident_exec_far: .word resident_exec, 0      # the segment is the shell's prefix
         .balign 4
 caller_esp:     .space 4
 caller_ss:      .space 2

@@ -4,10 +4,13 @@
 #include <stdint.h>
 
 extern "C" {
-// Far entries, reached through the interrupt vectors.
-void main_loop_top();    // INT 22h and every pass of the main loop
-void ctrl_c_entry();     // INT 23h
-void backdoor_entry();   // INT 2Eh
+// Far entries, reached from the resident part.
+void main_loop_top();    // every pass of the main loop, and after INT 22h
+void ctrl_c_restart();   // INT 23h in the shell's own process
+void backdoor_entry();   // INT 2Eh, once the transient part is known whole
+
+// EXEC through the resident part: carry << 16 | AX.
+uint32_t shell_exec(const char* path, void* block);
 
 // Continues on the main stack (below frame_save_pointer) with fn.
 [[noreturn]] void run_on_main_stack(void (*fn)());

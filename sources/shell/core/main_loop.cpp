@@ -13,6 +13,7 @@
 #include "shell.h"
 #include "stack_guard.h"
 #include "tokens.h"
+#include "transient.h"
 
 namespace {
 
@@ -26,12 +27,14 @@ constexpr uint16_t LINE_COPY_SIZE = 256 + TOKEN_LIST_ENTRIES;
 }  // namespace
 
 extern "C" void main_loop_pass() {
-    backdoor_busy = 0;   // a call abandoned with its program is over
+    // A back-door call abandoned (with its program, or by a restart) is over.
+    backdoor_busy = 0;
+    poke8(psp_segment, uint16_t(offset_of(&resident) + RESIDENT_BACKDOOR_BUSY), 0);
     set_active_redirections(nullptr);
     check_stacks();
     reclaim_command_block();
     select_page_zero();
-    dos_set_vector(0x2E, own_segment(), offset_of(backdoor_entry));
+    dos_set_vector(0x2E, psp_segment, offset_of(resident_backdoor));
     line_buffer[0] = LINE_MAXIMUM;
     if (next_line(line_buffer, batch_handle, echo_flag) == 0) return;
     execute_line(line_buffer + 1);
@@ -84,6 +87,7 @@ void exit_command(token_entry*, int16_t, char*) {
     // as after a Ctrl-C, since no command of the line follows.
     abandon_redirections();
     dos_set_vector(0x23, uint16_t(saved_ctrl_c_vector >> 16), uint16_t(saved_ctrl_c_vector));
+    dos_set_vector(0x24, uint16_t(saved_critical_vector >> 16), uint16_t(saved_critical_vector));
     // The back door must not lead into the memory this shell gives up.
     dos_set_vector(0x2E, uint16_t(saved_backdoor_vector >> 16), uint16_t(saved_backdoor_vector));
     dos_exit(0);

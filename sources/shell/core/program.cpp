@@ -167,7 +167,10 @@ void run_program(const char* path, token_list command) {
     block.tail_segment = block.fcb1_segment = block.fcb2_segment = seg;
     redirect_record* active = active_redirections();
     uint8_t backdoor_was_busy = backdoor_busy;
-    DosResult run = dos_exec(path, &block);
+    uint32_t run = shell_exec(path, &block);
+    // Where the program's end found the shell's commands overwritten, they
+    // may have been read again elsewhere: the transfer area goes with them.
+    if (own_segment() != seg) set_shell_dta();
     // A back-door call that the program's end abandoned (a Ctrl-C, say)
     // leaves its records behind: its pipe files go, and the back door is free.
     if (backdoor_busy && !backdoor_was_busy) {
@@ -177,7 +180,7 @@ void run_program(const char* path, token_list command) {
     set_active_redirections(active);
     errorlevel = uint8_t(dos_return_code());
     // Found but not loaded (no memory, no valid program): it could not be executed.
-    if (!run.ok) report_bad_command(command);
+    if (run >> 16) report_bad_command(command);
 }
 
 void report_bad_command(token_list command) {

@@ -9,16 +9,18 @@
 #include "shell.h"
 #include "stack_guard.h"
 #include "text.h"
+#include "transient.h"
 
 uint16_t psp_segment = 0;
 uint16_t env_segment = 0;
 uint16_t env_size = 0x0800;
 uint32_t saved_ctrl_c_vector = 0;
 uint32_t saved_backdoor_vector = 0;
+uint32_t saved_critical_vector = 0;
 uint8_t* line_buffer = nullptr;
 
 extern "C" char __stack_top[];
-extern "C" char __program_paragraphs[];
+extern "C" uint16_t resident_exec_far[2];
 
 namespace {
 
@@ -92,25 +94,30 @@ void measure_environment() {
 
 }  // namespace
 
-// Runs on the main stack, below the line buffer.
+void set_shell_dta() { dos_set_dta(disk_transfer_area); }
+
+// Runs on the main stack, below the line buffer. The resident part has
+// shrunk the shell's memory block already: to itself, with this part at the
+// top of memory, or to the whole shell.
 extern "C" [[noreturn]] void shell_start() {
     echo_flag = 1;
     param_count = 0;
     psp_segment = dos_current_psp();
+    resident_exec_far[1] = psp_segment;
     parse_switches();
     line_buffer[1] = 0;
-
-    dos_resize_block(psp_segment, uint16_t(reinterpret_cast<uintptr_t>(__program_paragraphs)));
 
     env_segment = peek16(psp_segment, PSP_ENVIRONMENT);
     set_up_environment();
     measure_environment();
 
-    dos_set_dta(disk_transfer_area);
+    set_shell_dta();
     saved_ctrl_c_vector = dos_get_vector(0x23);
     saved_backdoor_vector = dos_get_vector(0x2E);
-    dos_set_vector(0x23, own_segment(), offset_of(ctrl_c_entry));
-    dos_set_vector(0x22, own_segment(), offset_of(main_loop_top));
+    saved_critical_vector = dos_get_vector(0x24);
+    dos_set_vector(0x23, psp_segment, offset_of(resident_ctrl_c));
+    dos_set_vector(0x22, psp_segment, offset_of(resident_terminate));
+    dos_set_vector(0x24, psp_segment, offset_of(resident_critical));
 
     clear_screen();
     print_text(version_banner);
