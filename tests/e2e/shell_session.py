@@ -9,14 +9,26 @@ BANNER = (VERSION + "\r\nCommand interpreter of the Keldo operating system for I
           "\r\nProvided as is, without warranty of any kind.\r\n\r\n")
 
 
-def shell_symbol(name):
-    """The offset of one of the shell's variables, from its ELF file."""
-    out = subprocess.run(["nm", os.path.join(BUILD, "shell.elf")], capture_output=True, text=True).stdout
+def elf_symbol(elf, name):
+    """The value of a symbol of one of the built ELF files."""
+    out = subprocess.run(["nm", os.path.join(BUILD, elf)], capture_output=True, text=True).stdout
     for line in out.splitlines():
         parts = line.split()
         if len(parts) == 3 and parts[2] == name:
-            return parts[0]
+            return int(parts[0], 16)
     raise KeyError(name)
+
+
+# Where the resident part keeps the segment of the transient part.
+RESIDENT_TRANSIENT = 40
+
+
+def shell_symbol(name):
+    """Where one of the shell's variables lies, for sh_peek and sh_poke: the
+    resident part's word that holds the segment of the commands' part, and
+    the variable's offset there (POINTER:OFFSET, in hexadecimal)."""
+    pointer = elf_symbol("shell_resident.elf", "resident") + RESIDENT_TRANSIENT
+    return "%x:%x" % (pointer, elf_symbol("shell.elf", name))
 
 
 class ShellTest(DriveTest):

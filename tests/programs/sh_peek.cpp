@@ -1,6 +1,7 @@
-// Prints, in decimal, the word at the given hexadecimal offset of the parent
-// process's segment: with the command interpreter as parent, one of its
-// variables (the offset comes from its ELF file).
+// Prints, in decimal, the word at the given hexadecimal place of the parent
+// process (OFFSET or POINTER:OFFSET, as parent_place reads it): with the
+// command interpreter as parent, one of its variables (the offsets come
+// from its ELF files).
 #include "sh_util.h"
 
 extern "C" void dos_main() {
@@ -8,8 +9,9 @@ extern "C" void dos_main() {
     uint8_t i = 0;
     command_tail(tail);
     while (tail[i] == ' ') ++i;
-    uint16_t offset = hex_word(tail, i);
-    out_number(peek16(peek16(own_segment(), offsetof(ProgramPrefix, parent)), offset));
+    uint16_t offset;
+    uint16_t segment = parent_place(tail, i, offset);
+    out_number(peek16(segment, offset));
     out("\r\n");
     dos_exit(0);
 }

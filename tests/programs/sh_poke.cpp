@@ -1,7 +1,8 @@
-// Writes 0 over the word at the given hexadecimal offset of the parent
-// process's segment (with the command interpreter as parent, one of its
-// words: the offset comes from its ELF file), then hands the rest of the
-// command tail, if any, to INT 2Eh as a command line.
+// Writes 0 over the word at the given hexadecimal place of the parent
+// process (OFFSET or POINTER:OFFSET, as parent_place reads it: with the
+// command interpreter as parent, one of its words, the offsets from its ELF
+// files), then hands the rest of the command tail, if any, to INT 2Eh as a
+// command line.
 #include "sh_util.h"
 
 namespace {
@@ -15,8 +16,9 @@ extern "C" void dos_main() {
     uint8_t n = command_tail(tail);
     uint8_t i = 0;
     while (i < n && tail[i] == ' ') ++i;
-    uint16_t offset = hex_word(tail, i);
-    poke16(peek16(own_segment(), offsetof(ProgramPrefix, parent)), offset, 0);
+    uint16_t offset;
+    uint16_t segment = parent_place(tail, i, offset);
+    poke16(segment, offset, 0);
     while (i < n && tail[i] == ' ') ++i;
     if (i < n) {
         uint8_t len = 0;

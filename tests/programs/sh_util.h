@@ -40,12 +40,26 @@ inline uint8_t command_tail(char* tail) {
 // i is left at that blank.
 inline uint16_t hex_word(const char* text, uint8_t& i) {
     uint16_t v = 0;
-    for (; text[i] && text[i] != ' '; ++i) {
+    for (; text[i] && text[i] != ' ' && text[i] != ':'; ++i) {
         char c = text[i];
         if (c >= 'a') c = char(c - 32);
         v = uint16_t(v * 16 + (c <= '9' ? c - '0' : c - 'A' + 10));
     }
     return v;
+}
+
+// A place in the command interpreter that is this program's parent, from
+// the command tail at i: OFFSET, in the parent's own segment, or
+// POINTER:OFFSET, in the segment that the word at POINTER of the parent's
+// segment names (its commands' part, which lies apart from its prefix).
+inline uint16_t parent_place(const char* text, uint8_t& i, uint16_t& offset) {
+    uint16_t parent = peek16(own_segment(), offsetof(ProgramPrefix, parent));
+    offset = hex_word(text, i);
+    if (text[i] != ':') return parent;
+    ++i;
+    uint16_t segment = peek16(parent, offset);
+    offset = hex_word(text, i);
+    return segment;
 }
 
 // One typed line (AH=0Ah) into input (258 bytes): its characters from

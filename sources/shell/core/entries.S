@@ -93,7 +93,11 @@ shell_exec:
         movw    %dx, %bx
         movw    %ax, %dx
         lcallw  *resident_exec_far
-        sbbl    %ecx, %ecx
+        jnc     1f
+        cmpb    $0, critical_abort_pending      # loading the program met an Abort
+        jne     critical_abort_restart
+        stc
+1:      sbbl    %ecx, %ecx
         andl    $0x10000, %ecx
         movzwl  %ax, %eax
         orl     %ecx, %eax

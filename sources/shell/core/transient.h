@@ -77,7 +77,7 @@ struct __attribute__((packed)) resident_record {
     uint8_t whole;              // 1: the transient part lies in the shell's own block
     uint8_t backdoor_busy;      // a back-door line is being run
     uint8_t backdoor_depth;     // exec_depth when that line began
-    uint8_t reserved;
+    uint8_t abort_requested;    // a critical error of the resident part's own call was answered Abort
     uint16_t saves[MAX_EXEC_LEVELS];   // the saved_state block of each EXEC level
     char path[SHELL_PATH_SIZE];   // the shell's file ("" when it is not known)
 };

@@ -68,10 +68,12 @@ extern "C" uint8_t critical_answer(uint16_t ax, uint16_t code, uint32_t device) 
     bios_print(n < sizeof error_texts / sizeof error_texts[0] ? error_texts[n] : "Critical error");
     where(flags, uint8_t(ax), uint16_t(device >> 16), uint16_t(device));
     uint8_t answer = ask(flags);
-    // An Abort never ends the shell: while the shell itself runs a command,
-    // the call fails and the command ends as after a Ctrl-C.
-    if (answer == ABORT && (resident.exec_depth == 0 || resident.working)) {
-        if (!resident.working) poke8(resident.transient, resident.header.abort_flag, 1);
+    // An Abort never ends the shell: when the shell's own process made the
+    // call, it fails, and the command ends as after a Ctrl-C (through the
+    // resident part when the call was its own).
+    if (answer == ABORT && dos_current_psp() == own_segment()) {
+        if (resident.working) resident.abort_requested = 1;
+        else poke8(resident.transient, resident.header.abort_flag, 1);
         answer = (flags & ALLOW_FAIL) ? FAIL : (flags & ALLOW_IGNORE) ? IGNORE : RETRY;
     }
     return answer;

@@ -103,12 +103,20 @@ run_exec:
         popl    %ebp
         retl
 
-# INT 23h. A program the shell started is running: return far with the
-# carry flag set, so that DOS ends it. The shell's own process: the
-# transient part's restart, unless the resident part is busy with it.
+# INT 23h. A program the shell started is the current process: return far
+# with the carry flag set, so that DOS ends it. The shell's own process:
+# the transient part's restart, unless the resident part is busy with the
+# transient part (then the shell goes on).
         .globl  resident_ctrl_c
 resident_ctrl_c:
-        cmpb    $0, %cs:resident+RESIDENT_EXEC_DEPTH
+        pushw   %ax
+        pushw   %bx
+        movb    $0x51, %ah
+        int     $0x21
+        movw    %cs, %ax
+        cmpw    %ax, %bx
+        popw    %bx
+        popw    %ax
         jne     1f
         cmpb    $0, %cs:resident+RESIDENT_WORKING
         jne     2f

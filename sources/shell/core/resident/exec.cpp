@@ -80,40 +80,31 @@ void wait_for_shell_file() {
     if (uint8_t(bios_key()) == ESC) ask_for_path();
 }
 
-// Makes the transient part whole in memory the shell may use, at
-// resident.transient or at a new place. level > 0: a program the back door
-// runs has ended; the one that called the back door still runs, and the
-// transient part may lie inside its memory as long as it is intact.
-bool settle(uint8_t level, bool may_wait) {
+// Makes the transient part whole at resident.transient or at a new place.
+// Where it is still intact it stays, whoever owns its memory now (a program
+// that stayed resident over it, or the one that called the back door);
+// otherwise it is read again into memory the shell may write: its own place
+// when that is free, else the highest free block of its size.
+void settle() {
     for (;;) {
         uint16_t t = resident.transient;
+        if (transient_intact(t)) return;
         if (resident.whole) {
-            if (transient_intact(t) || reload(t)) return true;
+            if (reload(t)) return;
         } else {
-            // The highest free block of the part's size: its own place when
-            // that is free.
             uint16_t top = allocate(LAST_FIT, transient_paragraphs());
-            if (top == t + TRANSIENT_ORIGIN / 16) {
-                free_block(top);
-                if (transient_intact(t) || reload(t)) return true;
-            } else if (level > 0 && transient_intact(t)) {
-                if (top) free_block(top);
-                return true;
-            } else if (top) {
+            if (top) {
                 uint16_t s = uint16_t(top - TRANSIENT_ORIGIN / 16);
-                bool whole = transient_intact(t);
-                if (whole) far_move(s, TRANSIENT_ORIGIN, t, TRANSIENT_ORIGIN, uint16_t(header().checked_end - TRANSIENT_ORIGIN));
-                else whole = reload(s);
+                bool loaded = reload(s);
                 free_block(top);
-                if (whole) {
+                if (loaded) {
                     resident.transient = s;
-                    return true;
+                    return;
                 }
             } else {
                 last_trouble = trouble::no_memory;
             }
         }
-        if (!may_wait) return false;
         wait_for_shell_file();
     }
 }
@@ -180,35 +171,45 @@ uint16_t save_state(uint16_t sp, uint8_t level) {
     return block;
 }
 
+// The block a damaged transient part was read into for a back-door line.
+uint16_t door_block = 0;
+
 }  // namespace
 
 extern "C" uint32_t exec_program(uint16_t path, uint16_t block, uint16_t sp) {
     constexpr uint32_t FAILED_NO_MEMORY = 0x10000 | 8;
     uint8_t level = resident.exec_depth;
     if (level >= MAX_EXEC_LEVELS) return FAILED_NO_MEMORY;
+    // Busy until the state is back: a Ctrl-C that DOS raises in the shell's
+    // process meanwhile (at the EXEC call's entry, say) lets the shell go on.
     resident.working = 1;
     uint16_t saved = save_state(sp, level);
-    resident.working = 0;
-    if (!saved) return FAILED_NO_MEMORY;
+    if (!saved) {
+        resident.working = 0;
+        return FAILED_NO_MEMORY;
+    }
     resident.saves[level] = saved;
     uint32_t result = run_exec(resident.transient, path, block);
-    resident.working = 1;
     // A back-door line that this program's end abandoned: what it changed
     // of the state is in memory, not in the copy.
     bool abandoned = resident.backdoor_busy && resident.backdoor_depth > level;
-    if (abandoned) resident.backdoor_busy = 0;
+    if (abandoned) {
+        resident.backdoor_busy = 0;
+        door_block = 0;   // it went with the program
+    }
     uint16_t t = resident.transient;
     bool kept = abandoned && transient_intact(t);
-    settle(level, true);
+    settle();
     copy_state(saved, saved_header(saved), false, !(kept && t == resident.transient));
     free_block(saved);
     resident.saves[level] = 0;
+    // An Abort answered for the shell's own call (loading the program):
+    // the command ends once the call has failed.
+    if (resident.abort_requested) poke8(resident.transient, header().abort_flag, 1);
+    resident.abort_requested = 0;
     resident.working = 0;
     return result;
 }
-
-// The block a damaged transient part was read into for a back-door line.
-uint16_t door_block = 0;
 
 // Before a back-door line: 0 when the transient part may run it. In the
 // shell's own process its state is live; while a program runs, the state
@@ -267,6 +268,6 @@ extern "C" void terminate_settle() {
     resident.working = 1;
     resident.exec_depth = 0;
     resident.exec_stack = uint16_t(reinterpret_cast<uintptr_t>(exec_stack_top));
-    settle(0, true);
+    settle();
     resident.working = 0;
 }
