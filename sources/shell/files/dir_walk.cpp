@@ -125,11 +125,13 @@ bool walk_tree(dir_run& run) {
         if (next_subfolder(run, end, after)) {
             char* child_end = text_end(end + 1);
             after = nullptr;
-            // Its searches would be longer than DOS takes: said, and not entered.
+            // Its searches would be longer than DOS takes: said, and not
+            // entered; between the folders' listings it stands as they do.
             if (uint16_t(child_end - run.full) >= search_room) {
                 print_text(path_too_long);
                 print_text(run.full);
                 print_newline();
+                if (run.layout != dir_layout::paths) print_newline();
                 copy_text(run.line(), end + 1);
                 after = run.line();
                 continue;
