@@ -273,18 +273,19 @@ class DirSwitchTest(ShellTest):
         self.assertIn("C>dir /s /a /p\r\n" + paged + "\r\nC>", r.text)
 
     def test_paths_too_long(self):
-        # A folder whose searches would pass DOS's 260 characters is named,
-        # not entered; an entry's path longer than that is shown whole.
-        a, b, c = "a" * 100, "b" * 100, "c" * 100
-        far = "f" * 120 + ".txt"
-        self.write("LONG/%s/%s/%s/lost.txt" % (a, b, c), "")
-        self.write("LONG/%s/%s/%s" % (a, b, far), "")
-        top = "C:\\LONG\\" + a
-        outs = self.dir_outputs(["dir /s /b \\long", "dir /s /b /a:-d \\long"])
+        # DOS takes paths of up to 259 characters. A folder whose search
+        # (its path, then "\*.*") is that long is entered; one a character longer
+        # is named, not entered. Entries' paths longer than that are shown whole.
+        a, b, far = "a" * 100, "b" * 100, "f" * 120 + ".txt"
+        fits, too_long = "x" * 45, "y" * 46   # C:\EDGE\a\b\ and these: 255 and 256 characters
+        for name in (far, fits + "/in.txt", too_long + "/lost.txt"):
+            self.write("EDGE/%s/%s/%s" % (a, b, name), "")
+        top = "C:\\EDGE\\%s\\%s" % (a, b)
+        outs = self.dir_outputs(["dir /s /b \\edge", "dir /s /b /a:-d \\edge"])
         self.assertEqual(outs, [
-            "%s\r\n%s\\%s\r\n%s\\%s\\%s\r\n%s\\%s\\%s\r\npath too long - %s\\%s\\%s\r\n" % (
-                top, top, b, top, b, c, top, b, far, top, b, c),
-            "%s\\%s\\%s\r\npath too long - %s\\%s\\%s\r\n" % (top, b, far, top, b, c)])
+            "C:\\EDGE\\%s\r\n%s\r\n%s\\%s\r\n%s\\%s\r\n%s\\%s\r\n%s\\%s\\in.txt\r\npath too long - %s\\%s\r\n" % (
+                a, top, top, far, top, fits, top, too_long, top, fits, top, too_long),
+            "%s\\%s\r\n%s\\%s\\in.txt\r\npath too long - %s\\%s\r\n" % (top, far, top, fits, top, too_long)])
 
     def test_more_entries_than_the_sort_holds(self):
         # With 1 KB of DOS memory the sort holds about twenty short names:

@@ -5,7 +5,6 @@
 #include "dir_listing.h"
 #include "file_commands.h"
 #include "validate.h"
-#include "farmem.h"
 #include "../core/dos_calls.h"
 #include "../core/text.h"
 #include "../output/output.h"
@@ -65,9 +64,9 @@ void print_count_line(uint32_t count, uint32_t total, char* line) {
     print_text(format_text(line, "    %5ld file(s) %13,ld bytes\r\n", &count, &total));
 }
 
-// Out of line, as are the gathering, the sort and the walk's search for the
-// next folder: their frames then stay off the deepest path, which runs
-// through each entry's line.
+// Out of line, as are the sort's steps and the walk's search for the next
+// folder: their frames then stay off the deepest path, which runs through
+// each entry's line.
 __attribute__((noinline)) void print_totals(char letter, uint32_t count, uint32_t total, char* line) {
     print_count_line(count, total, line);
     free_space_record space;
@@ -97,33 +96,22 @@ bool show(dir_run& run, const find_record& record) {
     return show_entry(run, record);
 }
 
-bool list_as_found(dir_run& run) {
+// Each wanted entry of the search text, in the order DOS finds them: into
+// the sort's block (false when it is full) or shown (false when the output
+// failed).
+bool pass_entries(dir_run& run, bool into_sort) {
     find_record& record = run.record;
     DosResult found = dos_find_first(run.full, run.allowed, 0, &record);
     uint16_t handle = found.ok ? found.value : NO_SEARCH;
     bool ok = true;
     while (found.ok) {
-        if (wanted(run.options, uint8_t(record.attributes)) && !(ok = show(run, record))) break;
-        found = dos_find_next(handle, &record);
-    }
-    close_search(handle);
-    return ok;
-}
-
-// The entries into the sort's block; false when they do not all fit.
-__attribute__((noinline)) bool gather(dir_run& run) {
-    find_record& record = run.record;
-    clear_sort_area(run.sort);
-    DosResult found = dos_find_first(run.full, run.allowed, 0, &record);
-    uint16_t handle = found.ok ? found.value : NO_SEARCH;
-    bool fit = true;
-    while (found.ok) {
-        if (wanted(run.options, uint8_t(record.attributes)) && !(fit = add_sort_entry(run.sort, record, run.options)))
+        if (wanted(run.options, uint8_t(record.attributes)) &&
+            !(ok = into_sort ? add_sort_entry(run.sort, record, run.options) : show(run, record)))
             break;
         found = dos_find_next(handle, &record);
     }
     close_search(handle);
-    return fit;
+    return ok;
 }
 
 __attribute__((noinline)) bool list_sorted(dir_run& run) {
@@ -142,16 +130,16 @@ bool list_folder(dir_run& run) {
     run.column = 0;
     run.line_end = run.line();
     run.headed = !run.tree || run.layout == dir_layout::paths;
-    bool ok;
-    if (run.options.key_count && gather(run)) {
-        ok = list_sorted(run);
-    } else {
-        if (run.options.key_count) {   // said under the folder's header
+    bool sorted = false;
+    if (run.options.key_count) {
+        clear_sort_area(run.sort);
+        sorted = pass_entries(run, true);
+        if (!sorted) {   // said under the folder's header
             open_folder(run);
             report_error(sort_too_small);
         }
-        ok = list_as_found(run);
     }
+    bool ok = sorted ? list_sorted(run) : pass_entries(run, false);
     ok = ok && end_wide_line(run);
     if (ok && run.tree && run.count && run.layout != dir_layout::paths) {
         print_count_line(run.count, run.total, run.line());
@@ -207,9 +195,7 @@ void dir_command(token_list args, int16_t, char*) {
                : wide             ? dir_layout::wide
                                   : dir_layout::lines;
     run.allowed = run.options.every_entry ? ATTR_DIRECTORY | ATTR_HIDDEN | ATTR_SYSTEM : ATTR_DIRECTORY;
-    // As many names as the screen's columns hold; into a file as well.
-    uint16_t per_line = peek16(0x40, 0x4A) / 16;
-    run.per_line = per_line ? uint8_t(per_line < 255 ? per_line : 255) : 1;
+    run.per_line = wide_names_per_line();
     run.name_part = full;
     for (char* p = full; *p; ++p)
         if (*p == '\\') run.name_part = p + 1;

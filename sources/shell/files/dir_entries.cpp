@@ -1,6 +1,7 @@
 // DIR's entries in their layouts: the line with its columns, the wide
 // layout's names, a bare name or full path per line.
 #include "dir_listing.h"
+#include "farmem.h"
 #include "../core/text.h"
 #include "../output/output.h"
 
@@ -103,6 +104,13 @@ bool show_bare(dir_run& run, const find_record& record) {
 }
 
 }  // namespace
+
+uint8_t wide_names_per_line() {
+    // The BIOS's count of the screen's columns; into a file as well.
+    uint16_t fit = peek16(0x40, 0x4A) / WIDE_COLUMN;
+    constexpr uint16_t most = DIR_LINE_SIZE / WIDE_COLUMN - 1;   // a line and its end fit the buffer
+    return uint8_t(fit == 0 ? 1 : fit < most ? fit : most);
+}
 
 bool end_wide_line(dir_run& run) {
     if (!run.column) return true;

@@ -102,3 +102,5 @@ bool walk_tree(dir_run& run);
 bool show_entry(dir_run& run, const find_record& record);
 // /W: the last names of the folder, when its last line is not full.
 bool end_wide_line(dir_run& run);
+// /W: as many names as the screen's width holds, at least one.
+uint8_t wide_names_per_line();

@@ -114,7 +114,7 @@ void clear_sort_area(sort_area& area) {
     area.low = area.end;
 }
 
-bool add_sort_entry(sort_area& area, const find_record& r, const dir_options& o) {
+__attribute__((noinline)) bool add_sort_entry(sort_area& area, const find_record& r, const dir_options& o) {
     if (!area.segment || area.count == MOST_ENTRIES) return false;
     struct {
         uint8_t key[SORT_KEY_SIZE];

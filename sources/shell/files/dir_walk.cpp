@@ -116,8 +116,12 @@ bool walk_tree(dir_run& run) {
     if (run.name_part == run.full) return list_folder(run);   // no folder named to walk from
     char* top = run.name_part - 1;   // the listed folder's backslash
     copy_text(run.folder_pattern(), run.name_part);
+    // A folder's searches add a backslash and the pattern's name or "*.*"
+    // to its path, and DOS's longest path counts the closing NUL.
     uint16_t pattern_length = text_length(run.folder_pattern());
-    uint16_t search_room = uint16_t(longest_path(run.full[0]) - 1 - (pattern_length > 3 ? pattern_length : 3));
+    uint16_t added = uint16_t(2 + (pattern_length > 3 ? pattern_length : 3));
+    uint16_t longest = longest_path(run.full[0]);
+    uint16_t search_room = longest > added ? uint16_t(longest - added) : 0;
     char* end = top;
     const char* after = nullptr;
     bool ok = list_folder(run);
@@ -127,7 +131,7 @@ bool walk_tree(dir_run& run) {
             after = nullptr;
             // Its searches would be longer than DOS takes: said, and not
             // entered; between the folders' listings it stands as they do.
-            if (uint16_t(child_end - run.full) >= search_room) {
+            if (uint16_t(child_end - run.full) > search_room) {
                 print_text(path_too_long);
                 print_text(run.full);
                 print_newline();
