@@ -21,10 +21,10 @@ struct record_head {
     uint8_t attributes;
     uint32_t stamp;          // the creation time, then its date
     uint32_t size;
-    uint8_t short_length;    // the names follow with their NULs: short, then long
-    uint8_t long_length;
+    uint16_t short_length;   // the names follow with their NULs: short, then long
+    uint16_t long_length;
 } __attribute__((packed));
-static_assert(sizeof(record_head) == 11, "sort record head");
+static_assert(sizeof(record_head) == 13, "sort record head");
 
 // Name part and extension of a short name, upper case, NULs after them.
 void put_name_key(uint8_t* key, const char* name, uint8_t part_length, bool extension) {
@@ -126,8 +126,8 @@ __attribute__((noinline)) bool add_sort_entry(sort_area& area, const find_record
     h.attributes = uint8_t(r.attributes);
     __builtin_memcpy(&h.stamp, r.creation_time, sizeof h.stamp);
     h.size = r.size_low;
-    h.short_length = uint8_t(text_length(r.short_name));
-    h.long_length = uint8_t(text_length(r.long_name));
+    h.short_length = text_length(r.short_name);
+    h.long_length = text_length(r.long_name);
     uint16_t names = uint16_t(k + sizeof h);
     uint16_t paragraphs = uint16_t((names + h.short_length + h.long_length + 2 + 15) / 16);
     // The two index arrays need 4 bytes for each entry, this one's too.
