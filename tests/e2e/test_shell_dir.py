@@ -119,13 +119,12 @@ class DirTest(ShellTest):
 
     def test_switches(self):
         lower = WORK_ENTRIES.lower()
-        outs = self.dir_outputs(["dir /l", "dir /b", "dir /B /L", "dir /w /a /o /s", "dir /Wide /Ahs /O-n /S"])
+        # /W, /A, /O and /S: test_shell_dir_switches.py.
+        outs = self.dir_outputs(["dir /l", "dir /b", "dir /B /L"])
         self.assertEqual(outs, [
             WORK_HEADER + lower + WORK_TOTALS,   # the header and the totals as they were
             WORK_ENTRIES + WORK_TOTALS,
-            lower + WORK_TOTALS,
-            WORK_HEADER + WORK_ENTRIES + WORK_TOTALS,
-            WORK_HEADER + WORK_ENTRIES + WORK_TOTALS])
+            lower + WORK_TOTALS])
 
     def test_free_space_in_bytes_and_megabytes(self):
         cases = [

@@ -1,8 +1,9 @@
-// DIR: the volume and directory lines, one line per entry in the order DOS
-// finds them, and the totals with the drive's free space.
+// DIR: the volume and directory lines, the entries of a folder (with /S,
+// of every folder below it too) in the layout and order the switches ask
+// for, and the totals with the drive's free space.
 #include <stddef.h>
+#include "dir_listing.h"
 #include "file_commands.h"
-#include "search.h"
 #include "validate.h"
 #include "../core/dos_calls.h"
 #include "../core/text.h"
@@ -15,6 +16,8 @@ namespace {
 enum { SWITCH_P, SWITCH_W, SWITCH_A, SWITCH_O, SWITCH_S, SWITCH_L, SWITCH_B };
 
 const char every_name[] = "*.*";
+const char sort_too_small[] = "not enough memory to sort, listed unsorted";
+const char all_folders_line[] = "Total files listed:\r\n";
 
 // The extended free space record of 7303h.
 struct free_space_record {
@@ -46,81 +49,26 @@ bool free_space(char letter, free_space_record& record) {
     return dos_call(r).ok && uint16_t(record.bytes_per_sector);
 }
 
-// Two digits of a number below 100, then the character after them.
-char* two_digits(char* out, uint16_t n, char after) {
-    out[0] = char('0' + n / 10);
-    out[1] = char('0' + n % 10);
-    out[2] = after;
-    return out + 3;
-}
-
-// A leading zero shows as a blank.
-void blank_leading_zero(char* text) {
-    if (text[0] == '0') text[0] = ' ';
-}
-
-// "mm-dd-yy", the year within its century.
-void dir_date_text(uint16_t date, char* out) {
-    char* p = two_digits(out, date >> 5 & 0x0F, '-');
-    p = two_digits(p, date & 0x1F, '-');
-    two_digits(p, uint16_t(((date >> 9) + 80) % 100), 0);
-    blank_leading_zero(out);
-}
-
-// "hh:mma", a for morning and p for afternoon: hours 13 and later count
-// from 1 again; 12 and 0 stay as they are.
-void dir_time_text(uint16_t time, char* out) {
-    uint16_t hour = time >> 11;
-    char letter = 'a';
-    if (hour >= 13) {
-        hour = uint16_t(hour - 12);
-        letter = 'p';
-    }
-    *two_digits(two_digits(out, hour, ':'), time >> 5 & 0x3F, letter) = 0;
-    blank_leading_zero(out);
-}
-
-// One entry's line: the short name split into its columns, the size or the
-// directory mark, the creation stamp and the long name.
-void format_entry(char* line, find_record& record) {
-    char name[sizeof record.short_name];
-    copy_text(name, record.short_name);
-    const char* ext = "";
-    if (name[0] != '.') {   // "." and ".." stand whole
-        for (char* p = name; *p; ++p) {
-            if (*p == '.') {
-                *p = 0;
-                ext = p + 1;
-                break;
-            }
-        }
-    }
-    uint16_t stamp[2];   // the DOS time, then the date
-    __builtin_memcpy(stamp, record.creation_time, sizeof stamp);
-    char date[9], time[7];
-    dir_date_text(stamp[1], date);
-    dir_time_text(stamp[0], time);
-    if (record.attributes & ATTR_DIRECTORY)
-        format_text(line, "%8s %3s <DIR>     %s %s %s\r\n", name, ext, date, time, record.long_name);
-    else
-        format_text(line, "%8s %3s %9,ld %s %s %s\r\n", name, ext, &record.size_low, date, time, record.long_name);
-}
-
-// The volume line and the "Directory of" line, which names the directory
-// of the search text: C:\WORK for C:\WORK\*.*, C: for C:\*.*.
-bool print_header(char letter, char* full, char* line, find_record& record) {
-    if (!show_volume_label(letter, record)) return false;
+// The "Directory of" line, which names the directory of the search text:
+// C:\WORK for C:\WORK\*.*, C: for C:\*.*.
+void print_directory_line(char* full, char* line) {
     char* cut = nullptr;
     for (char* p = full; *p; ++p)
         if (*p == '\\') cut = p;
     if (cut) *cut = 0;
     print_text(format_text(line, " Directory of %s\r\n\r\n", full));
     if (cut) *cut = '\\';
-    return true;
 }
 
-void print_totals(char letter, uint16_t count, uint32_t total, char* line) {
-    print_text(format_text(line, "    %5d file(s) %13,ld bytes\r\n", &count, &total));
+void print_count_line(uint32_t count, uint32_t total, char* line) {
+    print_text(format_text(line, "    %5ld file(s) %13,ld bytes\r\n", &count, &total));
+}
+
+// Out of line, as are the sort's steps and the walk's search for the next
+// folder: their frames then stay off the deepest path, which runs through
+// each entry's line.
+__attribute__((noinline)) void print_totals(char letter, uint32_t count, uint32_t total, char* line) {
+    print_count_line(count, total, line);
     free_space_record space;
     // Without figures from DOS the free space is not guessed at.
     if (!free_space(letter, space)) return;
@@ -136,9 +84,75 @@ void print_totals(char letter, uint16_t count, uint32_t total, char* line) {
     print_text(line);
 }
 
+// With /S, the folder's header line before the first line about it.
+void open_folder(dir_run& run) {
+    if (run.headed) return;
+    run.headed = true;
+    print_directory_line(run.full, run.line());
+}
+
+bool show(dir_run& run, const find_record& record) {
+    open_folder(run);
+    return show_entry(run, record);
+}
+
+// Each wanted entry of the search text, in the order DOS finds them: into
+// the sort's block (false when it is full) or shown (false when the output
+// failed).
+bool pass_entries(dir_run& run, bool into_sort) {
+    find_record& record = run.record;
+    DosResult found = dos_find_first(run.full, run.allowed, 0, &record);
+    uint16_t handle = found.ok ? found.value : NO_SEARCH;
+    bool ok = true;
+    while (found.ok) {
+        if (wanted(run.options, uint8_t(record.attributes)) &&
+            !(ok = into_sort ? add_sort_entry(run.sort, record, run.options) : show(run, record)))
+            break;
+        found = dos_find_next(handle, &record);
+    }
+    close_search(handle);
+    return ok;
+}
+
+__attribute__((noinline)) bool list_sorted(dir_run& run) {
+    sort_entries(run.sort);
+    for (uint16_t i = 0; i < run.sort.count; ++i) {
+        read_sort_entry(run.sort, i, run.record);
+        if (!show(run, run.record)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
+bool list_folder(dir_run& run) {
+    run.count = run.total = 0;
+    run.column = 0;
+    run.line_end = run.line();
+    run.headed = !run.tree || run.layout == dir_layout::paths;
+    bool sorted = false;
+    if (run.options.key_count) {
+        clear_sort_area(run.sort);
+        sorted = pass_entries(run, true);
+        if (!sorted) {   // said under the folder's header
+            open_folder(run);
+            report_error(sort_too_small);
+        }
+    }
+    bool ok = sorted ? list_sorted(run) : pass_entries(run, false);
+    ok = ok && end_wide_line(run);
+    if (ok && run.tree && run.count && run.layout != dir_layout::paths) {
+        print_count_line(run.count, run.total, run.line());
+        print_newline();
+    }
+    run.all_count += run.count;
+    run.all_total += run.total;
+    return ok;
+}
+
 void dir_command(token_list args, int16_t, char*) {
+    dir_run run;
+    if (!read_value_switches(args, run.options)) return;
     validation v = validate_arguments(args, 0, 1, dir_switches);
     if (!v.ok) return;
     set_paging(switch_given(dir_switches[SWITCH_P]));
@@ -146,8 +160,9 @@ void dir_command(token_list args, int16_t, char*) {
 
     // The argument comes from a command line of at most 255 characters, so
     // the texts below stay far inside their buffers.
-    char pattern[PATH_BUFFER_SIZE], full[PATH_BUFFER_SIZE];
-    find_record record;
+    char* pattern = run.pattern;
+    char* full = run.full;
+    find_record& record = run.record;
     path_spec parsed;
     char* end = copy_text(pattern, v.count ? token_text(args[0]) : every_name);
     if (end > pattern && end[-1] == ':') copy_text(end, every_name);
@@ -172,28 +187,35 @@ void dir_command(token_list args, int16_t, char*) {
     if (!dos_full_path(pattern, full).ok) copy_text(full, pattern);
 
     // The pattern is not needed from here on: its buffer holds each line.
-    char* line = pattern;
-    if (!switch_given(dir_switches[SWITCH_B]) && !print_header(letter, full, line, record)) return;
-
-    uint16_t count = 0;
-    uint32_t total = 0;
-    DosResult found = dos_find_first(full, ATTR_DIRECTORY, 0, &record);
-    uint16_t handle = found.ok ? found.value : NO_SEARCH;
-    while (found.ok) {
-        ++count;
-        if (!(record.attributes & ATTR_DIRECTORY)) total += record.size_low;
-        format_entry(line, record);
-        if (switch_given(dir_switches[SWITCH_L])) lower_text(line);
-        if (!print_text(line)) {
-            close_search(handle);
-            return;
-        }
-        found = dos_find_next(handle, &record);
+    bool bare = switch_given(dir_switches[SWITCH_B]), wide = switch_given(dir_switches[SWITCH_W]);
+    run.tree = switch_given(dir_switches[SWITCH_S]);
+    run.lower = switch_given(dir_switches[SWITCH_L]);
+    run.layout = bare && run.tree ? dir_layout::paths
+               : bare && wide     ? dir_layout::names
+               : wide             ? dir_layout::wide
+                                  : dir_layout::lines;
+    run.allowed = run.options.every_entry ? ATTR_DIRECTORY | ATTR_HIDDEN | ATTR_SYSTEM : ATTR_DIRECTORY;
+    run.per_line = wide_names_per_line();
+    run.name_part = full;
+    for (char* p = full; *p; ++p)
+        if (*p == '\\') run.name_part = p + 1;
+    run.all_count = run.all_total = 0;
+    char* line = run.line();
+    if (!bare) {
+        if (!show_volume_label(letter, record)) return;
+        if (!run.tree) print_directory_line(full, line);
     }
-    close_search(handle);
-    if (count == 0) {
+
+    if (run.options.key_count) take_sort_area(run.sort);
+    bool ok = run.tree ? walk_tree(run) : list_folder(run);
+    if (run.options.key_count) give_back_sort_area(run.sort);
+    if (!ok) return;
+    if (run.all_count == 0) {
+        if (run.tree && !bare) print_directory_line(full, line);
         print_text(msg_no_files_found);
         return;
     }
-    print_totals(letter, count, total, line);
+    if (run.layout >= dir_layout::names) return;
+    if (run.tree) print_text(all_folders_line);
+    print_totals(letter, run.all_count, run.all_total, line);
 }

@@ -1,6 +1,9 @@
 # DIR's switch table: letter, state word (kind 2: the entry lists value
 # letters), the offset of the value letters, four zero bytes; FFh ends it.
-# /A and /O carry their letters, which no step reads yet.
+# The value letters of /A and /O, each of which may follow a "-", are read
+# by dir_options.cpp, which gives each its meaning by its place in the list:
+# /A: folders, hidden, system, read-only, archive; /O: name, extension,
+# folders first, size, date and time.
 
         .macro  switch letter, kind=0, values=0
         .byte   \letter
@@ -22,7 +25,7 @@ dir_switches:
 
         .section .rodata.dir_switches,"a",@progbits
 attribute_letters:
-        .asciz  "-dnsra"
+        .asciz  "-dhsra"
 order_letters:
         .asciz  "-negsd"
 
