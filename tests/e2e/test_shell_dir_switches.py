@@ -166,7 +166,7 @@ WIDE_TOTALS = plain.totals(8, 6, plain.FREE)
 
 
 class DirSwitchTest(ShellTest):
-    programs = ("shell", "sh_columns", "sh_leave", "sh_hog")
+    programs = ("shell", "sh_columns", "sh_leave", "sh_backdoor")
 
     def setUp(self):
         super().setUp()
@@ -290,19 +290,20 @@ class DirSwitchTest(ShellTest):
     def test_more_entries_than_the_sort_holds(self):
         # With 1 KB of DOS memory the sort holds about twenty short names:
         # a folder of three is sorted, one of sixty is said to be too many
-        # for it and listed in the order DOS finds it, and once no memory
-        # is left at all, any folder is.
+        # for it and listed in the order DOS finds it; with no memory left at
+        # all (a program that keeps it all runs DIR through the back door,
+        # before the 1 KB are left: a program's run takes memory of its own),
+        # any folder is.
         for i in range(60):
             self.write("MANY/F%02d.TXT" % i, "")
         for name in ("A.TXT", "B.TXT", "C.TXT"):
             self.write("FEW/" + name, "")
-        outs = self.dir_outputs(["\\sh_leave", "dir /o:-n /b /w \\few", "dir /o:-n /b /w \\many", "\\sh_hog",
-                                 "dir /o:-n /b /w \\few"])
         unsorted = "not enough memory to sort, listed unsorted\r\n"
+        outs = self.dir_outputs(["\\sh_backdoor -k dir /o:-n /b /w \\few", "\\sh_leave",
+                                 "dir /o:-n /b /w \\few", "dir /o:-n /b /w \\many"])
         self.assertEqual(outs, [
-            "", "C.TXT\r\nB.TXT\r\nA.TXT\r\n", unsorted + "".join("F%02d.TXT\r\n" % i for i in range(60)), "",
-            unsorted + "A.TXT\r\nB.TXT\r\nC.TXT\r\n"])
-
+            unsorted + "A.TXT\r\nB.TXT\r\nC.TXT\r\n\r\nback, registers kept\r\n",
+            "", "C.TXT\r\nB.TXT\r\nA.TXT\r\n", unsorted + "".join("F%02d.TXT\r\n" % i for i in range(60))])
 
 if __name__ == "__main__":
     unittest.main()
