@@ -2,9 +2,11 @@
 #include "dos.h"
 #include "farmem.h"
 
+// Every DOS call begins here: the registers and segments cleared by one
+// string instruction, the flags set after them.
 void initregs(Regs& r) {
-    uint32_t* p = reinterpret_cast<uint32_t*>(&r);
-    for (unsigned i = 0; i < sizeof r / 4; ++i) p[i] = 0;
+    uint32_t d = offset_of(&r), n = offsetof(Regs, eflags) / 4;
+    asm volatile("rep stosl" : "+D"(d), "+c"(n) : "a"(0) : "memory");
     r.ds = r.es = own_segment();
     r.eflags = FLAG_CARRY;
 }

@@ -14,3 +14,9 @@ void far_write(uint16_t seg, uint16_t off, const void* src, uint16_t n) {
     asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep movsb\n\tpopw %%es"
                  : "+D"(d), "+S"(s), "+c"(count) : "r"(seg) : "memory");
 }
+
+void far_zero(uint16_t seg, uint16_t off, uint16_t n) {
+    uint32_t d = off, count = n / 4u;
+    asm volatile("pushw %%es\n\tmovw %w2, %%es\n\trep stosl\n\tpopw %%es"
+                 : "+D"(d), "+c"(count) : "r"(seg), "a"(0) : "memory");
+}

@@ -21,10 +21,10 @@ uint16_t stack_pointer() {
     return sp;
 }
 
-// rep stosw, so that nothing is pushed below the caller while it runs.
+// rep stosl, so that nothing is pushed below the caller while it runs.
 void fill(uint16_t from, uint16_t to) {
-    uint32_t di = from, cx = uint16_t(to - from) / 2u;
-    asm volatile("rep stosw" : "+D"(di), "+c"(cx) : "a"(STACK_FILL) : "memory");
+    uint32_t di = from, cx = uint16_t(to - from) / 4u;
+    asm volatile("rep stosl" : "+D"(di), "+c"(cx) : "a"(uint32_t(STACK_FILL) << 16 | STACK_FILL) : "memory");
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ void fill(uint16_t from, uint16_t to) {
 void arm_stacks() {
     fill(offset_of(backdoor_stack), offset_of(backdoor_stack_top));
     // Room for this function's own frame and the calls it returns through.
-    fill(offset_of(__stack_bottom), uint16_t((stack_pointer() - 32) & ~1u));
+    fill(offset_of(__stack_bottom), uint16_t((stack_pointer() - 32) & ~3u));
     guard(backdoor_stack) = STACK_GUARD;
     guard(__stack_bottom) = STACK_GUARD;
 }

@@ -64,7 +64,7 @@ void set_up_environment() {
     DosResult block = dos_allocate(uint16_t(env_size / 16));
     if (!block.ok) return;
     env_segment = block.value;
-    for (uint16_t i = 0; i < uint16_t(env_size & ~15u); ++i) poke8(env_segment, i, 0);
+    far_zero(env_segment, 0, uint16_t(env_size & ~15u));
     if (!empty) return;
     // Size the block as the allocation made it before appending to it.
     env_size = uint16_t(env_size & ~15u);
