@@ -9,24 +9,28 @@ ENTRY(resident_entry)
 SECTIONS
 {
     . = 0x100;
+    /* What the shell keeps: the code written for it, its texts, its record
+       and its stacks. */
     .text : {
         *(.text.start)
         KEEP(*(.text.resident))         /* the entries, reached from the other part */
-        *(.text .text.*)
     }
-    .rodata : { *(.rodata .rodata.*) }
-    .data : ALIGN(4) {
-        *(.data .data.*)
-        *(.bss .bss.*) *(COMMON)
+    .rodata : { *(.rodata.resident) }
+    .data : ALIGN(2) {
+        *(.data.resident)
         . = ALIGN(16);
-        *(.stack.*)
+        *(.stack.resident)
         . = ALIGN(16);
     }
     /* What the shell keeps after start-up, counted from its prefix. */
     __resident_end = .;
+    /* The start-up code and everything it calls, with their data. */
     .init : ALIGN(16) {
         *(.init.text .init.text.*)
-        *(.init.rodata .init.rodata.*)
+        *(.text .text.*)
+        *(.rodata .rodata.*)
+        *(.data .data.*)
+        *(.bss .bss.*) *(COMMON)
         . = ALIGN(16);
     }
     /* The transient part's image begins here in the file. */

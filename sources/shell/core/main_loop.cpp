@@ -29,7 +29,7 @@ constexpr uint16_t LINE_COPY_SIZE = 256 + TOKEN_LIST_ENTRIES;
 extern "C" void main_loop_pass() {
     // A back-door call abandoned (with its program, or by a restart) is over.
     backdoor_busy = 0;
-    poke8(psp_segment, uint16_t(offset_of(&resident) + RESIDENT_BACKDOOR_BUSY), 0);
+    poke8(psp_segment, uint16_t(offset_of(&resident) + R_BACKDOOR_BUSY), 0);
     set_active_redirections(nullptr);
     check_stacks();
     reclaim_command_block();

@@ -11,16 +11,41 @@
 // below and reads them again from the shell's file when they changed.
 #pragma once
 
-// Offsets the assembly entries use (checked against the layouts below).
-#define HEADER_START 26
-#define HEADER_MAIN_LOOP 28
-#define HEADER_CTRL_C 30
-#define HEADER_BACKDOOR 32
-#define RESIDENT_TRANSIENT 40
-#define RESIDENT_EXEC_STACK 42
-#define RESIDENT_EXEC_DEPTH 44
-#define RESIDENT_WORKING 45
-#define RESIDENT_BACKDOOR_BUSY 47
+// Offsets the resident part's assembly uses (checked against the layouts below).
+#define H_CHECKSUM 0
+#define H_CHECKED_END 8
+#define H_STATE_START 12
+#define H_STATE_END 14
+#define H_MEMORY_END 16
+#define H_MAIN_BOTTOM 18
+#define H_MAIN_TOP 20
+#define H_DOOR_BOTTOM 22
+#define H_DOOR_TOP 24
+#define H_START 26
+#define H_MAIN_LOOP 28
+#define H_CTRL_C 30
+#define H_BACKDOOR 32
+#define H_ABORT_FLAG 34
+#define R_FILE_OFFSET 36
+#define R_TRANSIENT 40
+#define R_EXEC_STACK 42
+#define R_EXEC_DEPTH 44
+#define R_WORKING 45
+#define R_WHOLE 46
+#define R_BACKDOOR_BUSY 47
+#define R_BACKDOOR_DEPTH 48
+#define R_ABORT_REQUESTED 49
+#define R_SAVES 50
+#define R_PATH 54
+#define RESIDENT_RECORD_SIZE 182
+#define S_MAIN_FROM 0
+#define S_MAIN_TO 2
+#define S_DOOR_FROM 4
+#define S_DOOR_TO 6
+#define S_PARAGRAPHS 8
+#define S_DATA 16
+#define MAX_EXEC_LEVELS 2
+#define SHELL_PATH_SIZE 128
 
 #ifndef __ASSEMBLER__
 #include <stddef.h>
@@ -44,12 +69,18 @@ struct __attribute__((packed)) transient_header {
     uint16_t backdoor;          // the back door (entered as an interrupt)
     uint16_t abort_flag;        // the byte an Abort of a critical error sets
 };
-static_assert(offsetof(transient_header, signature) == 4 && offsetof(transient_header, checked_end) == 8 &&
-              offsetof(transient_header, state_start) == 12 && offsetof(transient_header, memory_end) == 16 &&
-              offsetof(transient_header, start) == HEADER_START &&
-              offsetof(transient_header, main_loop) == HEADER_MAIN_LOOP &&
-              offsetof(transient_header, ctrl_c) == HEADER_CTRL_C &&
-              offsetof(transient_header, backdoor) == HEADER_BACKDOOR && offsetof(transient_header, abort_flag) == 34,
+static_assert(offsetof(transient_header, checksum) == H_CHECKSUM && offsetof(transient_header, signature) == 4 &&
+              offsetof(transient_header, checked_end) == H_CHECKED_END &&
+              offsetof(transient_header, state_start) == H_STATE_START &&
+              offsetof(transient_header, state_end) == H_STATE_END &&
+              offsetof(transient_header, memory_end) == H_MEMORY_END &&
+              offsetof(transient_header, main_stack_bottom) == H_MAIN_BOTTOM &&
+              offsetof(transient_header, main_stack_top) == H_MAIN_TOP &&
+              offsetof(transient_header, backdoor_stack_bottom) == H_DOOR_BOTTOM &&
+              offsetof(transient_header, backdoor_stack_top) == H_DOOR_TOP &&
+              offsetof(transient_header, start) == H_START && offsetof(transient_header, main_loop) == H_MAIN_LOOP &&
+              offsetof(transient_header, ctrl_c) == H_CTRL_C && offsetof(transient_header, backdoor) == H_BACKDOOR &&
+              offsetof(transient_header, abort_flag) == H_ABORT_FLAG,
               "transient header layout");
 static_assert(sizeof(transient_header) == 36, "transient header size");
 
@@ -61,10 +92,12 @@ struct saved_state {
     uint16_t paragraphs;               // the block's size
     uint16_t reserved[3];
 };
-static_assert(sizeof(saved_state) == 16, "saved state header");   // the copies follow it
+static_assert(offsetof(saved_state, main_from) == S_MAIN_FROM && offsetof(saved_state, main_to) == S_MAIN_TO &&
+              offsetof(saved_state, door_from) == S_DOOR_FROM && offsetof(saved_state, door_to) == S_DOOR_TO &&
+              offsetof(saved_state, paragraphs) == S_PARAGRAPHS, "saved state layout");
+static_assert(sizeof(saved_state) == S_DATA, "saved state header");   // the copies follow it
 
-constexpr uint8_t MAX_EXEC_LEVELS = 2;   // the main loop's, and one from the back door
-constexpr uint16_t SHELL_PATH_SIZE = 128;
+// MAX_EXEC_LEVELS: the main loop's EXEC, and one from a line of the back door.
 
 // What the resident part keeps.
 struct __attribute__((packed)) resident_record {
@@ -81,14 +114,17 @@ struct __attribute__((packed)) resident_record {
     uint16_t saves[MAX_EXEC_LEVELS];   // the saved_state block of each EXEC level
     char path[SHELL_PATH_SIZE];   // the shell's file ("" when it is not known)
 };
-static_assert(offsetof(resident_record, transient) == RESIDENT_TRANSIENT &&
-              offsetof(resident_record, exec_stack) == RESIDENT_EXEC_STACK &&
-              offsetof(resident_record, exec_depth) == RESIDENT_EXEC_DEPTH &&
-              offsetof(resident_record, working) == RESIDENT_WORKING &&
-              offsetof(resident_record, backdoor_busy) == RESIDENT_BACKDOOR_BUSY &&
-              offsetof(resident_record, saves) == 50 && offsetof(resident_record, path) == 54,
+static_assert(offsetof(resident_record, file_offset) == R_FILE_OFFSET &&
+              offsetof(resident_record, transient) == R_TRANSIENT &&
+              offsetof(resident_record, exec_stack) == R_EXEC_STACK &&
+              offsetof(resident_record, exec_depth) == R_EXEC_DEPTH &&
+              offsetof(resident_record, working) == R_WORKING && offsetof(resident_record, whole) == R_WHOLE &&
+              offsetof(resident_record, backdoor_busy) == R_BACKDOOR_BUSY &&
+              offsetof(resident_record, backdoor_depth) == R_BACKDOOR_DEPTH &&
+              offsetof(resident_record, abort_requested) == R_ABORT_REQUESTED &&
+              offsetof(resident_record, saves) == R_SAVES && offsetof(resident_record, path) == R_PATH,
               "resident record layout");
-static_assert(sizeof(resident_record) == 54 + SHELL_PATH_SIZE, "resident record size");
+static_assert(sizeof(resident_record) == RESIDENT_RECORD_SIZE, "resident record size");
 
 // The resident part's entries and record, at offsets of the prefix's
 // segment (the transient part learns them when it is linked).

@@ -1,16 +1,18 @@
-# The resident part's entries. Each saves what it needs, switches to a
-# stack of the resident part's own and calls its C++ half (regparm(3),
-# calll), then goes on in the transient part where that is the way.
+# The resident part's entries: EXEC for the transient part, and the
+# interrupts 22h, 23h, 24h and 2Eh. Each saves what it needs, switches to a
+# stack of the resident part's own and calls the named routines of
+# state.S and dialog.S; those run with DS = ES = CS, the direction flag
+# clear, and say which registers they take, give and keep.
+#
+# The resident part is 16-bit code written by hand: every byte of it is
+# one that no program can have.
 #include "core/transient.h"
 
-// Stack sizes, from the deepest frames of each entry's C++ half (the
-// resident part's call graph is small and has no recursion).
-#define EXEC_STACK_SIZE 768       /* two EXEC levels and the start-up */
-#define CRITICAL_STACK_SIZE 256
-#define DOOR_STACK_SIZE 384
+// Stack sizes, from the deepest path of each entry (see the stacks below).
+#define EXEC_STACK_SIZE 640
+#define CRITICAL_STACK_SIZE 128
 
-        .code16gcc
-
+        .code16
         .section .text.start,"ax",@progbits
         .globl  resident_entry
 resident_entry:
@@ -19,89 +21,126 @@ resident_entry:
         .section .text.resident,"ax",@progbits
 
 # Far, from the transient part: DS:DX the program's path, ES:BX the EXEC
-# parameter block (DS = ES = SS = the transient part's segment). Returns as
-# EXEC does, CF and AX, with DS, ES and SS the transient part's segment,
-# which may have changed: the return address is mended to match.
+# parameter block, DS = ES = SS = the transient part's segment. The state
+# is copied into a DOS block, the program runs, the transient part is made
+# whole (read again from the shell's file if need be, perhaps elsewhere)
+# and its state copied back. Returns as EXEC does, CF and AX, with DS, ES
+# and SS the transient part's segment, and the far return address mended
+# to match. A level's frame: [BP+4] the transient part's SP, [BP+2] the
+# path, [BP] the block, [BP-2] the saved state's block, [BP-4] the level.
         .globl  resident_exec
 resident_exec:
         cli
-        movl    %esp, %cs:caller_esp
+        movw    %sp, %cs:caller_sp
         movw    %cs, %ax
         movw    %ax, %ss
-        movzwl  %cs:resident+RESIDENT_EXEC_STACK, %esp
+        movw    %cs:resident+R_EXEC_STACK, %sp
         sti
-        pushl   %cs:caller_esp          # this level keeps the transient part's stack pointer
+        pushw   %cs:caller_sp
+        pushw   %dx
+        pushw   %bx
+        movw    %sp, %bp
         movw    %ax, %ds
         movw    %ax, %es
         cld
-        movzwl  %dx, %eax
-        movzwl  %bx, %edx
-        movl    (%esp), %ecx
-        calll   exec_program            # carry << 16 | AX
-        popl    %ecx
-        movw    resident+RESIDENT_TRANSIENT, %dx
-        cli
-        movw    %dx, %ss
-        movl    %ecx, %esp
-        sti
-        movw    %dx, 2(%esp)            # the far return address's segment
-        movw    %dx, %ds
-        movw    %dx, %es
-        btl     $16, %eax               # CF
-        lretw
+        # Busy until the state is back: a Ctrl-C that DOS raises in the
+        # shell's process meanwhile (at the EXEC call's entry) lets it go on.
+        movb    $1, resident+R_WORKING
+        movw    4(%bp), %bx
+        call    save_state
+        jnc     1f
+        movw    $8, %ax                 # no memory for the copy: the program is not run
+        pushw   $1                      # CF
+        pushw   %ax
+        jmp     4f
+1:      pushw   %ax
+        movzbw  resident+R_EXEC_DEPTH, %si
+        addw    %si, %si
+        movw    %ax, resident+R_SAVES(%si)
+        pushw   %si
 
-# uint32_t run_exec(uint16_t segment, uint16_t path, uint16_t block):
-# EXEC with DS = ES = segment, the long-name service first; carry << 16 |
-# AX. A nested level's frame (a program that the back door runs) begins
-# below this one while the program runs.
-        .globl  run_exec
-run_exec:
-        pushl   %ebp
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        pushw   %ds
-        pushw   %es
-        pushw   %fs
-        pushw   %gs
-        pushw   resident+RESIDENT_EXEC_STACK
-        incb    resident+RESIDENT_EXEC_DEPTH
-        movzbw  resident+RESIDENT_EXEC_DEPTH, %si
-        pushw   %si                     # this level's depth
-        movw    %sp, %si
-        subw    $16, %si                # room for the INT frame
-        movw    %si, resident+RESIDENT_EXEC_STACK
+        # The EXEC call. A deeper level's frame (for a program that a
+        # back-door line runs) begins below this one meanwhile.
+        pushw   resident+R_EXEC_STACK
+        incb    resident+R_EXEC_DEPTH
+        movw    %sp, %ax
+        subw    $16, %ax
+        movw    %ax, resident+R_EXEC_STACK
+        movw    2(%bp), %dx
+        movw    (%bp), %bx
+        movw    resident+R_TRANSIENT, %ax
         movw    %ax, %ds
         movw    %ax, %es
-        movw    %cx, %bx
         movw    $0x714b, %ax
         stc
         int     $0x21
-        jnc     1f
+        jnc     2f
         cmpw    $0x7100, %ax            # no long-name EXEC: the old one
-        jne     1f
+        jne     2f
         movw    $0x4b00, %ax
         int     $0x21
-1:      sbbl    %ecx, %ecx
-        andl    $0x10000, %ecx
-        movzwl  %ax, %eax
-        orl     %ecx, %eax
-        movw    %cs, %bx
+2:      movw    %cs, %bx
         movw    %bx, %ds
-        popw    %si
-        decw    %si                     # also when a deeper level was abandoned with its program
-        movw    %si, %bx
-        movb    %bl, resident+RESIDENT_EXEC_DEPTH
-        popw    resident+RESIDENT_EXEC_STACK
-        popw    %gs
-        popw    %fs
-        popw    %es
-        popw    %ds
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        retl
+        movw    %bx, %es
+        cld
+        popw    resident+R_EXEC_STACK
+        sbbw    %cx, %cx
+        negw    %cx                     # CF
+        movw    -4(%bp), %si
+        pushw   %cx
+        pushw   %ax
+        movw    %si, %ax
+        shrw    $1, %ax
+        movb    %al, resident+R_EXEC_DEPTH   # this level's, also when a deeper one went with its program
+
+        # A back-door line that this program's end abandoned: what it
+        # changed of the state is in memory, not in the copy.
+        movb    $0x03, %ch              # the data and the stacks
+        cmpb    $0, resident+R_BACKDOOR_BUSY
+        je      3f
+        cmpb    resident+R_BACKDOOR_DEPTH, %al
+        jae     3f
+        movb    $0, resident+R_BACKDOOR_BUSY
+        movw    $0, door_block          # it went with the program
+        movw    resident+R_TRANSIENT, %ax
+        call    transient_intact
+        jne     3f
+        movb    $0x02, %ch              # the stacks only, if it stays where it is
+3:      movw    resident+R_TRANSIENT, %di
+        pushw   %cx
+        call    settle
+        popw    %cx
+        cmpw    resident+R_TRANSIENT, %di
+        je      5f
+        movb    $0x03, %ch
+5:      movw    -2(%bp), %ax
+        movb    $0, %cl                 # out of the block
+        call    copy_state
+        call    free_block
+        movw    -4(%bp), %si
+        movw    $0, resident+R_SAVES(%si)
+        # An Abort answered for the shell's own call (loading the program):
+        # the command ends once the call has failed.
+        cmpb    $0, resident+R_ABORT_REQUESTED
+        je      4f
+        movb    $0, resident+R_ABORT_REQUESTED
+        movw    resident+R_TRANSIENT, %es
+        movw    resident+H_ABORT_FLAG, %di
+        movb    $1, %es:(%di)
+4:      movb    $0, resident+R_WORKING
+        popw    %ax
+        popw    %cx
+        movw    4(%bp), %bx
+        movw    resident+R_TRANSIENT, %dx
+        movw    %dx, %es
+        movw    %dx, %es:2(%bx)         # the far return address's segment
+        cli
+        movw    %dx, %ss
+        movw    %bx, %sp
+        sti
+        movw    %dx, %ds
+        shrw    $1, %cx                 # CF
+        lret
 
 # INT 23h. A program the shell started is the current process: return far
 # with the carry flag set, so that DOS ends it. The shell's own process:
@@ -118,16 +157,17 @@ resident_ctrl_c:
         popw    %bx
         popw    %ax
         jne     1f
-        cmpb    $0, %cs:resident+RESIDENT_WORKING
+        cmpb    $0, %cs:resident+R_WORKING
         jne     2f
-        pushw   %cs:resident+RESIDENT_TRANSIENT
-        pushw   %cs:resident+HEADER_CTRL_C
-        lretw
+        pushw   %cs:resident+R_TRANSIENT
+        pushw   %cs:resident+H_CTRL_C
+        lret
 1:      stc
-        lretw
-2:      iretw
+        lret
+2:      iret
 
-# INT 22h: the transient part made whole, then the top of its main loop.
+# INT 22h: nothing of a command is left to go on with; the transient part
+# made whole, then the top of its main loop.
         .globl  resident_terminate
 resident_terminate:
         cli
@@ -135,149 +175,103 @@ resident_terminate:
         movw    %ax, %ds
         movw    %ax, %es
         movw    %ax, %ss
-        movl    $exec_stack_top, %esp
+        movw    $exec_stack_top, %sp
         sti
         cld
-        calll   terminate_settle
-        pushw   resident+RESIDENT_TRANSIENT
-        pushw   resident+HEADER_MAIN_LOOP
-        lretw
+        movw    %sp, resident+R_EXEC_STACK
+        movb    $0, resident+R_EXEC_DEPTH
+        movb    $1, resident+R_WORKING
+        call    settle
+        movb    $0, resident+R_WORKING
+        pushw   resident+R_TRANSIENT
+        pushw   resident+H_MAIN_LOOP
+        lret
 
 # INT 24h, for the shell and every program it runs: the question on the
-# screen and the answer from the keyboard, on a stack of its own (DOS does
-# not enter it again while it runs).
+# screen, the answer from the keyboard, on a stack of its own (DOS does not
+# enter it again while it runs). AL gives the answer; the other registers
+# stay.
         .globl  resident_critical
 resident_critical:
         pushw   %ds
         pushw   %es
         pushal
         movw    %ss, %cs:critical_ss
-        movl    %esp, %cs:critical_esp
+        movw    %sp, %cs:critical_sp
         movw    %cs, %bx
         cli
         movw    %bx, %ss
-        movl    $critical_stack_top, %esp
+        movw    $critical_stack_top, %sp
         sti
         movw    %bx, %ds
         movw    %bx, %es
         cld
-        movzwl  %ax, %eax
-        movzwl  %di, %edx
-        movw    %bp, %cx
-        shll    $16, %ecx
-        movw    %si, %cx
-        calll   critical_answer
+        call    critical_dialog
         cli
         movw    critical_ss, %ss
-        movl    critical_esp, %esp
+        movw    critical_sp, %sp
         sti
-        movb    %al, 28(%esp)           # AL in the saved registers
+        movw    %sp, %bx
+        movb    %al, %ss:28(%bx)        # AL in the saved registers
         popal
         popw    %es
         popw    %ds
-        iretw
+        iret
 
-# INT 2Eh: the line at the caller's DS:SI, run by the transient part's
+# INT 2Eh: the line at the caller's DS:SI, run by the transient part's own
 # entry once the transient part is known whole; a call made while another
-# runs returns at once.
+# runs returns at once. The resident part's frame lies on the EXEC levels'
+# stack, below a level that waits for its program.
         .globl  resident_backdoor
 resident_backdoor:
-        cmpb    $0, %cs:resident+RESIDENT_BACKDOOR_BUSY
+        cmpb    $0, %cs:resident+R_BACKDOOR_BUSY
         jne     9f
-        movb    $1, %cs:resident+RESIDENT_BACKDOOR_BUSY
+        movb    $1, %cs:resident+R_BACKDOOR_BUSY
         pushal
         pushw   %ds
         pushw   %es
-        pushw   %fs
-        pushw   %gs
-        movw    %ds, %cs:door_caller_ds
-        movw    %si, %cs:door_caller_si
-        movw    %ss, %cs:door_caller_ss
-        movl    %esp, %cs:door_caller_esp
+        movw    %ds, %cs:door_ds
+        movw    %si, %cs:door_si
+        movw    %ss, %cs:door_ss
+        movw    %sp, %cs:door_sp
         movw    %cs, %ax
         cli
         movw    %ax, %ss
-        movl    $door_stack_top, %esp
+        movw    %cs:resident+R_EXEC_STACK, %sp
         sti
         movw    %ax, %ds
         movw    %ax, %es
         cld
-        calll   backdoor_prepare        # 0: run the line
-        testw   %ax, %ax
-        jnz     8f
-        movw    door_caller_si, %si
-        movw    door_caller_ds, %ds
-        pushfw
-        lcallw  *%cs:door_target
+        call    backdoor_prepare
+        jc      8f
+        pushw   resident+R_EXEC_STACK   # a program the line runs: its level below this frame
+        movw    %sp, %ax
+        subw    $16, %ax
+        movw    %ax, resident+R_EXEC_STACK
+        movw    door_si, %si
+        movw    door_ds, %ds
+        pushf
+        lcall   *%cs:door_target
         movw    %cs, %ax
         movw    %ax, %ds
         movw    %ax, %es
         cld
-        calll   backdoor_finish
+        popw    resident+R_EXEC_STACK
+        call    backdoor_finish
 8:      cli
-        movw    door_caller_ss, %ss
-        movl    door_caller_esp, %esp
+        movw    %cs:door_ss, %ss
+        movw    %cs:door_sp, %sp
         sti
-        movb    $0, %cs:resident+RESIDENT_BACKDOOR_BUSY
-        popw    %gs
-        popw    %fs
+        movb    $0, %cs:resident+R_BACKDOOR_BUSY
         popw    %es
         popw    %ds
         popal
-9:      iretw
-
-# uint32_t transient_checksum(uint16_t segment, uint16_t end): of the
-# doublewords from offset 104h up to end, the sum of them and the sum of the
-# running sums, joined; the build computes the same.
-        .globl  transient_checksum
-transient_checksum:
-        pushl   %esi
-        pushl   %ebx
-        pushw   %ds
-        movw    %ax, %ds
-        movl    $0x104, %esi
-        movzwl  %dx, %ecx
-        subl    %esi, %ecx
-        shrl    $2, %ecx
-        movl    %ecx, %ebx
-        xorl    %eax, %eax
-        xorl    %edx, %edx
-        shrl    $3, %ecx
-        jz      2f
-1:      addl    (%esi), %eax
-        addl    %eax, %edx
-        addl    4(%esi), %eax
-        addl    %eax, %edx
-        addl    8(%esi), %eax
-        addl    %eax, %edx
-        addl    12(%esi), %eax
-        addl    %eax, %edx
-        addl    16(%esi), %eax
-        addl    %eax, %edx
-        addl    20(%esi), %eax
-        addl    %eax, %edx
-        addl    24(%esi), %eax
-        addl    %eax, %edx
-        addl    28(%esi), %eax
-        addl    %eax, %edx
-        addl    $32, %esi
-        decl    %ecx
-        jnz     1b
-2:      andl    $7, %ebx
-        jz      4f
-3:      addl    (%esi), %eax
-        addl    %eax, %edx
-        addl    $4, %esi
-        decl    %ebx
-        jnz     3b
-4:      xorl    %edx, %eax
-        popw    %ds
-        popl    %ebx
-        popl    %esi
-        retl
+9:      iret
 
 # Start-up, in code the shell does not keep once it has run: DOS enters at
-# offset 100h with CS = DS = ES = SS = the prefix.
+# offset 100h with CS = DS = ES = SS = the prefix. place_transient (C++)
+# reads the transient part into its place and gives its segment.
+        .code16gcc
         .section .init.text,"ax",@progbits
 resident_start:
         cli
@@ -288,25 +282,33 @@ resident_start:
         movl    $exec_stack_top, %esp
         sti
         cld
-        calll   place_transient         # the transient part's segment
+        movw    %sp, resident+R_EXEC_STACK
+        calll   place_transient
         pushw   %ax
-        pushw   resident+HEADER_START
+        pushw   resident+H_START
         lretw
+        .code16
 
-        .section .data.resident_entries,"aw",@progbits
-        .balign 4
-caller_esp:     .long 0
-critical_esp:   .long 0
-door_caller_esp: .long 0
+        .section .data.resident,"aw",@progbits
+        .globl  resident
+        .balign 2
+resident:       .space RESIDENT_RECORD_SIZE
+        .balign 2
+caller_sp:      .word 0
 critical_ss:    .word 0
-door_caller_ss: .word 0
-door_caller_ds: .word 0
-door_caller_si: .word 0
-        .globl  door_target
+critical_sp:    .word 0
+door_ss:        .word 0
+door_sp:        .word 0
+door_ds:        .word 0
+door_si:        .word 0
+        .globl  door_target, door_block
 door_target:    .word 0, 0              # the transient part's back-door entry: offset, segment
+door_block:     .word 0                 # the block a damaged transient part was read into for a line
 
-# The stacks: EXEC's levels (the program's run waits on it), that of the
-# critical-error handler and the back door's.
+# The stacks: the EXEC levels' and the back door's frames, and the
+# critical-error handler's. Sizes from the deepest path of each: two EXEC
+# levels and a back-door frame, with the reload dialog at the deepest; the
+# handler's dialog.
         .section .stack.resident,"aw",@nobits
         .balign 16
         .space  EXEC_STACK_SIZE
@@ -314,7 +316,5 @@ door_target:    .word 0, 0              # the transient part's back-door entry: 
 exec_stack_top:
         .space  CRITICAL_STACK_SIZE
 critical_stack_top:
-        .space  DOOR_STACK_SIZE
-door_stack_top:
 
         .section .note.GNU-stack,"",@progbits

@@ -1,24 +1,26 @@
-// Start-up of the resident part, in code the shell does not keep: which file
-// the shell came from, and where its transient part goes. When the file is
-// known and holds this shell, the transient part is read from it into the
-// top of conventional memory and the shell keeps only its resident part;
-// otherwise the shell stays whole, as DOS loaded it.
+// Start-up of the resident part, in code the shell does not keep once it
+// has run: which file the shell came from, and where its transient part
+// goes. When the file is known and holds this shell, the transient part is
+// read from it into the top of conventional memory and the shell keeps
+// only its resident part; otherwise the shell stays whole, as DOS loaded it.
+#include "core/transient.h"
+#include "dos.h"
 #include "farmem.h"
 #include "psp.h"
-#include "resident.h"
-
-#define START_CODE __attribute__((section(".init.text")))
 
 extern "C" char __resident_end[], __resident_image_end[];
 
 namespace {
 
 constexpr uint16_t ENVIRONMENT_LIMIT = 0x8000;
+constexpr uint16_t NO_FILE = 0xFFFF;
 
-START_CODE uint16_t paragraphs_of(const char* end) { return uint16_t(uint16_t(reinterpret_cast<uintptr_t>(end)) >> 4); }
+uint16_t paragraphs_of(const char* end) { return uint16_t(uint16_t(reinterpret_cast<uintptr_t>(end)) >> 4); }
+
+uint16_t transient_paragraphs() { return uint16_t((resident.header.memory_end - TRANSIENT_ORIGIN) >> 4); }
 
 // A text of the environment at `at`, into the shell's path when it fits.
-START_CODE bool take_path(uint16_t env, uint16_t at) {
+bool take_path(uint16_t env, uint16_t at) {
     for (uint16_t i = 0; i < SHELL_PATH_SIZE; ++i) {
         char c = char(peek8(env, uint16_t(at + i)));
         resident.path[i] = c;
@@ -29,7 +31,7 @@ START_CODE bool take_path(uint16_t env, uint16_t at) {
 }
 
 // The program path DOS puts after the environment's strings, or COMSPEC.
-START_CODE bool learn_own_file(uint16_t psp) {
+bool learn_own_file(uint16_t psp) {
     uint16_t env = peek16(psp, offsetof(ProgramPrefix, environment));
     if (!env) return false;
     uint16_t end = 0;
@@ -47,15 +49,49 @@ START_CODE bool learn_own_file(uint16_t psp) {
     return false;
 }
 
-// Whether the file holds this shell: the header of its transient part is
-// the one DOS loaded.
-START_CODE bool file_holds_shell(uint16_t handle, uint16_t loaded) {
-    transient_header h;
-    if (!read_shell_file(handle, resident.file_offset, own_segment(), offset_of(&h), sizeof h)) return false;
-    return far_equal(own_segment(), offset_of(&h), loaded, TRANSIENT_ORIGIN, sizeof h);
+uint16_t open_shell_file() {
+    Regs r;
+    initregs(r);
+    r.ax = 0x716c;
+    r.bx = 0x0040;   // read, deny none
+    r.dx = 0x0001;   // open an existing file
+    r.si = offset_of(resident.path);
+    DosResult f = dos_call(r);
+    if (!f.ok && f.value == 0x7100) {
+        initregs(r);
+        r.ax = 0x3d40;
+        r.dx = offset_of(resident.path);
+        f = dos_call(r);
+    }
+    return f.ok ? f.value : NO_FILE;
 }
 
-START_CODE void resize_own_block(uint16_t psp, uint16_t paragraphs) {
+// count bytes at the transient part's offset in the file, to segment:offset.
+bool read_transient(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count) {
+    Regs r;
+    initregs(r);
+    r.ax = 0x4200;
+    r.bx = handle;
+    r.cx = uint16_t(resident.file_offset >> 16);
+    r.dx = uint16_t(resident.file_offset);
+    if (!dos_call(r).ok) return false;
+    DosResult read = dos_transfer(DOS_READ, handle, segment, offset, count);
+    return read.ok && read.value == count;
+}
+
+// Whether the file holds this shell: its transient part's header is the
+// one DOS loaded.
+bool file_holds_shell(uint16_t handle) {
+    transient_header h;
+    if (!read_transient(handle, own_segment(), offset_of(&h), sizeof h)) return false;
+    const uint8_t* a = reinterpret_cast<const uint8_t*>(&h);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&resident.header);
+    for (uint16_t i = 0; i < sizeof h; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+void resize_own_block(uint16_t psp, uint16_t paragraphs) {
     Regs r;
     initregs(r);
     r.ah = 0x4a;
@@ -67,23 +103,23 @@ START_CODE void resize_own_block(uint16_t psp, uint16_t paragraphs) {
 }  // namespace
 
 // Gives the transient part's segment.
-extern "C" START_CODE uint16_t place_transient() {
+extern "C" uint16_t place_transient() {
     uint16_t psp = own_segment();
     uint16_t loaded = uint16_t(psp + paragraphs_of(__resident_image_end) - TRANSIENT_ORIGIN / 16);
     far_read(&resident.header, loaded, TRANSIENT_ORIGIN, sizeof resident.header);
-    resident.exec_stack = offset_of(exec_stack_top);
     resident.file_offset = uint16_t(reinterpret_cast<uintptr_t>(__resident_image_end)) - 0x100u;
     uint16_t top = peek16(psp, offsetof(ProgramPrefix, memory_end));
     uint16_t needed = transient_paragraphs();
-    uint16_t image = uint16_t(resident.header.image_end - TRANSIENT_ORIGIN);
 
     // At the top, above everything DOS loaded, when the file holds this shell.
     uint16_t at = uint16_t(top - needed - TRANSIENT_ORIGIN / 16);
-    bool room = top > needed && uint32_t(at) + TRANSIENT_ORIGIN / 16 >= uint32_t(psp) + paragraphs_of(__resident_image_end);
-    uint16_t f = learn_own_file(psp) ? open_shell_file() : 0xFFFF;
-    bool holds = f != 0xFFFF && file_holds_shell(f, loaded);
-    bool split = holds && room && read_shell_file(f, resident.file_offset, at, TRANSIENT_ORIGIN, image);
-    if (f != 0xFFFF) close_file(f);
+    bool room = top > needed &&
+                uint32_t(at) + TRANSIENT_ORIGIN / 16 >= uint32_t(psp) + paragraphs_of(__resident_image_end);
+    uint16_t f = learn_own_file(psp) ? open_shell_file() : NO_FILE;
+    bool holds = f != NO_FILE && file_holds_shell(f);
+    bool split = holds && room &&
+                 read_transient(f, at, TRANSIENT_ORIGIN, uint16_t(resident.header.image_end - TRANSIENT_ORIGIN));
+    if (f != NO_FILE) dos_close(f);
     if (!holds) resident.path[0] = 0;
     if (split) {
         resident.transient = at;
@@ -94,7 +130,7 @@ extern "C" START_CODE uint16_t place_transient() {
     resident.transient = loaded;
     uint16_t whole = uint16_t(loaded - psp + (resident.header.memory_end >> 4));
     if (uint32_t(psp) + whole > top) {
-        bios_print("not enough memory for the shell\r\n");
+        dos_print_dollar("not enough memory for the shell\r\n$");
         dos_exit(8);
     }
     resize_own_block(psp, whole);
