@@ -4,6 +4,7 @@
 #include "core/redirect.h"
 #include "environment/environment.h"
 #include "output/output.h"
+#include "regs.h"
 
 namespace {
 
@@ -34,6 +35,17 @@ bool read_redirected_line(uint8_t* buffer) {
     return true;
 }
 
+// A Ctrl-C typed while batch lines run, whatever BREAK says: the input
+// status call looks for it, and DOS then takes the Ctrl-C exit, which ends
+// every batch level. Without it a loop of lines that make no console call
+// (a label and a GOTO) could not be stopped.
+__attribute__((noinline)) void look_for_ctrl_c() {
+    Regs r;
+    initregs(r);
+    r.ah = 0x0B;
+    intcall(0x21, &r, &r);
+}
+
 }  // namespace
 
 void read_console_line(uint8_t* buffer) {
@@ -48,8 +60,17 @@ void read_console_line(uint8_t* buffer) {
     dos_buffered_input(buffer);
 }
 
-uint8_t next_line(uint8_t* buffer, uint16_t handle, uint16_t echo) {
+__attribute__((noinline)) uint8_t next_line(uint8_t* buffer, uint16_t handle, uint16_t echo) {
+    // Between lines no FOR loop is under way; one that a CALL suspended
+    // goes on first, its level's next line after it.
+    active_for = nullptr;
+    for_suspended = false;
+    if (live_frame.pending_fors) {
+        resume_pending_fors();
+        return 0;
+    }
     if (handle != 0) {
+        look_for_ctrl_c();
         if (read_batch_line(buffer, handle, echo) == batch_read::too_long) report_error(msg_line_too_long);
         return buffer[1];
     }
