@@ -45,8 +45,8 @@ class CopyTest(ShellTest):
             ("copy *.txt out", "A.TXT\r\nB.TXT\r\nC.TXT\r\nRO.TXT\r\n" + COPIED % 4),
             ("copy a.txt+b.txt ab.dat", "A.TXT\r\nB.TXT\r\n" + COPIED % 1),
             ("copy a.txt + b.txt + c.txt abc.dat", "A.TXT\r\nB.TXT\r\nC.TXT\r\n" + COPIED % 1),
-            # Y emptied as the destination before it comes to be read.
-            ("copy x.dat+y.dat y.dat", "X.DAT\r\ncontents of file lost before copy\r\n"),
+            # Y would be emptied as the destination before it comes to be read.
+            ("copy x.dat+y.dat y.dat", "contents of file would be lost before copy\r\n"),
             ("copy *.txt all.dat", "A.TXT\r\nB.TXT\r\nC.TXT\r\nRO.TXT\r\n" + COPIED % 4),   # each over the last
             ("copy a.txt b.txt two.dat", "A.TXT\r\nB.TXT\r\n" + COPIED % 2),
             ("copy /a a.txt /v slash.dat", "A.TXT\r\n" + COPIED % 1),
@@ -72,16 +72,17 @@ class CopyTest(ShellTest):
         files = [
             ("WORK/SUB/A.TXT", b"alpha\r\n"),
             ("WORK/OUT/A.TXT", b"alpha\r\n"), ("WORK/OUT/RO.TXT", b"read only\r\n"),
-            ("WORK/AB.DAT", b"alpha\r\nbravo\r\n"),
-            ("WORK/ABC.DAT", b"alpha\r\nbravo\r\ncharlie\r\n"),
-            ("WORK/Y.DAT", b"xx"),
+            # New destinations are named as typed.
+            ("WORK/ab.dat", b"alpha\r\nbravo\r\n"),
+            ("WORK/abc.dat", b"alpha\r\nbravo\r\ncharlie\r\n"),
+            ("WORK/Y.DAT", b"yy"),
             ("WORK/X.DAT", b"alpha\r\n"),   # as far as it got before the missing source
-            ("WORK/ALL.DAT", b"read only\r\n"),
-            ("WORK/TWO.DAT", b"bravo\r\n"),
-            ("WORK/SLASH.DAT", b"alpha\r\n"),
+            ("WORK/all.dat", b"read only\r\n"),
+            ("WORK/two.dat", b"bravo\r\n"),
+            ("WORK/slash.dat", b"alpha\r\n"),
             ("A.TXT", b"alpha\r\n"),
-            ("WORK/NEW LONG NAME.DAT", b"charlie\r\n"),   # named by its full path, in upper case
-            ("WORK/EMPTY.DAT", b""),
+            ("WORK/New long name.dat", b"charlie\r\n"),
+            ("WORK/empty.dat", b""),
             ("WORK/RO.TXT", b"read only\r\n"),
         ]
         for name, data in files:
@@ -95,8 +96,8 @@ class CopyTest(ShellTest):
         r = self.shell(["copy con typed.dat", "first line", "second", "\x1a", "copy a.txt done.dat"],
                        options=("--cwd", "C:\\WORK"))
         self.assertIn("C>copy con typed.dat\r\nfirst line\r\nsecond\r\n^Z\r\n" + COPIED % 1 + "\r\nC>", r.text)
-        self.assertEqual(self.read("WORK/TYPED.DAT"), b"first line\r\nsecond\r\n")
-        self.assertEqual(self.read("WORK/DONE.DAT"), b"alpha\r\n")
+        self.assertEqual(self.read("WORK/typed.dat"), b"first line\r\nsecond\r\n")
+        self.assertEqual(self.read("WORK/done.dat"), b"alpha\r\n")
 
     def test_binary_data_over_several_blocks(self):
         self.write("WORK/ONE.BIN", BINARY)
@@ -114,9 +115,9 @@ class CopyTest(ShellTest):
                                 "TWO.BIN\r\n" + COPIED % 1 + "\r\nback, registers kept\r\n", "",
                                 "ONE.BIN\r\nTWO.BIN\r\n" + COPIED % 1])
         self.assertEqual(self.other_file("ONE.BIN"), BINARY)
-        self.assertEqual(self.read("WORK/BOTH.BIN"), BINARY + BINARY[::-1])
-        self.assertEqual(self.read("WORK/BACK.BIN"), BINARY[::-1])
-        self.assertEqual(self.read("WORK/STACK.BIN"), BINARY + BINARY[::-1])
+        self.assertEqual(self.read("WORK/both.bin"), BINARY + BINARY[::-1])
+        self.assertEqual(self.read("WORK/back.bin"), BINARY[::-1])
+        self.assertEqual(self.read("WORK/stack.bin"), BINARY + BINARY[::-1])
 
     def test_full_drive(self):
         # D: holds 20000 bytes of new data. A destination that does not fit
@@ -159,10 +160,10 @@ class CopyTest(ShellTest):
         self.assertEqual(r.status, 3, r.err)
         self.assertEqual(r.text.count(COPIED % 1), 33)
         self.assertTrue(r.text.endswith("C>c:\\hello\r\nhello from keldo\r\ntail=[]\r\n\r\nC>"), r.text[-300:])
-        self.assertEqual(self.read("WORK/LAST.DAT"), b"alpha\r\n")
+        self.assertEqual(self.read("WORK/last.dat"), b"alpha\r\n")
         self.assertEqual(self.read("WORK/out.lst"), b"A.TXT\r\n" + (COPIED % 1).encode())
-        self.assertEqual(self.read("WORK/C2.DAT"), b"text\r\n")
-        self.assertEqual(self.read("WORK/E29.DAT"), b"")
+        self.assertEqual(self.read("WORK/c2.dat"), b"text\r\n")
+        self.assertEqual(self.read("WORK/e29.dat"), b"")
 
 
 if __name__ == "__main__":
