@@ -105,57 +105,17 @@ uint16_t record_bytes(const for_loop& loop) {
     return n;
 }
 
-// Runs the command for the value; false when a CALL in it has suspended
-// the loop, which then ends with its search left to the saved frame.
-__attribute__((always_inline)) inline bool run_step(for_loop& loop, const char* value) {
+// Runs the command for the value. A CALL in it may suspend the loop,
+// which then ends, its search left to the saved frame.
+__attribute__((always_inline)) inline void run_step(for_loop& loop, const char* value) {
     run_for_command(command_of(loop), loop.variable, value);
     active_for = &loop;   // whatever a call abandoned with its program left there
-    return !for_suspended;
 }
 
-__attribute__((always_inline)) inline void run_elements(for_loop& loop, find_record& record) {
-    for (; loop.element != loop.close; loop.element = uint16_t(loop.element + sizeof(token_entry))) {
-        if (loop.search == NO_SEARCH) {
-            const token_entry& e = *pointer_at<token_entry>(loop.element);
-            if (!has_wildcard_chars(token_text(e), e.length)) {
-                // A token of a line fits the record's name field.
-                copy_token(record.long_name, e);
-                if (!run_step(loop, record.long_name)) return;
-                continue;
-            }
-            loop.search = start_search(e, record);
-            if (loop.search == NO_SEARCH) continue;
-            if (!run_step(loop, found_name(record))) return;
-        }
-        while (dos_find_next(loop.search, &record).ok)
-            if (!run_step(loop, found_name(record))) return;
-        close_search(loop.search);
-    }
-}
-
-// The loop under way from where it stands (a resumed search goes on
-// first), with the loops it runs in outside it.
-__attribute__((always_inline)) inline void run_loop(for_loop& loop) {
-    active_for = &loop;
-    find_record record;
-    run_elements(loop, record);
-    active_for = outer_of(loop);
-    if (!loop.outer) for_suspended = false;   // every loop of the suspension has ended
-}
-
-// A record taken out of the pending block, as a loop of its own.
-void run_record(const for_record& head, char* text) {
-    token_entry elements[TOKEN_CAPACITY];
-    token_list e = elements;
-    char* p = text;
-    for (; *p && e < elements + TOKEN_CAPACITY; ++e) {
-        *e = {offset_of(p), text_length(p)};
-        p += e->length + 1;
-    }
-    for_loop loop = {offset_of(active_for), offset_of(elements), offset_of(e), offset_of(p + 1), head.search,
-                     head.variable};
-    run_loop(loop);
-}
+// A resumed loop comes back through for_command, its record turned into
+// the tokens of a FOR command; a search it had open goes on first.
+uint16_t resumed_search = NO_SEARCH;
+const char for_words[] = "in\0(\0)\0do";
 
 // Closes the searches of the FOR records from one place of a block to another.
 void drop_for_state(uint16_t segment, uint16_t from, uint16_t to) {
@@ -223,19 +183,36 @@ void drop_pending_fors() {
 void resume_pending_fors() {
     while (uint16_t pending = live_frame.pending_fors) {
         for_record head;
-        char text[FOR_RECORD_LIMIT - sizeof(for_record)];
         far_read(&head, pending, live_frame.pending_next, sizeof head);
         if (head.size <= sizeof head || head.size > FOR_RECORD_LIMIT) {
             drop_pending_fors();   // not a record this shell wrote
             return;
         }
-        far_read(text, pending, uint16_t(live_frame.pending_next + sizeof head), uint16_t(head.size - sizeof head));
+        // "%v", then the elements and the command as the record holds them.
+        char text[3 + FOR_RECORD_LIMIT - sizeof(for_record)];
+        text[0] = '%';
+        text[1] = head.variable;
+        text[2] = 0;
+        far_read(text + 3, pending, uint16_t(live_frame.pending_next + sizeof head), uint16_t(head.size - sizeof head));
         live_frame.pending_next = uint16_t(live_frame.pending_next + head.size);
         if (live_frame.pending_next >= live_frame.pending_end) {
             dos_free(pending);
             live_frame.pending_fors = 0;
         }
-        run_record(head, text);
+        token_entry args[4 + TOKEN_CAPACITY + 5];
+        token_list t = args;
+        *t++ = {offset_of(text), 2};
+        *t++ = {offset_of(text + 1), 1};
+        *t++ = {offset_of(for_words), 2};
+        *t++ = {offset_of(for_words + 3), 1};
+        char* p = text + 3;
+        for (; *p && t < args + 4 + TOKEN_CAPACITY; p += t++->length + 1) *t = {offset_of(p), text_length(p)};
+        *t++ = {offset_of(for_words + 5), 1};
+        *t++ = {offset_of(for_words + 7), 2};
+        *t++ = {offset_of(p + 1), text_length(p + 1)};
+        t[0] = t[1] = {0, 0};
+        resumed_search = head.search;
+        for_command(args, int16_t(t - args), nullptr);
     }
 }
 
@@ -252,7 +229,27 @@ void for_command(token_list args, int16_t count, char*) {
         report_error(msg_syntax_error);
         return;
     }
-    for_loop loop = {offset_of(active_for), offset_of(args + 4), offset_of(close), after[1].text, NO_SEARCH,
+    for_loop loop = {offset_of(active_for), offset_of(args + 4), offset_of(close), after[1].text, resumed_search,
                      token_text(args[0])[1]};
-    run_loop(loop);
+    resumed_search = NO_SEARCH;
+    active_for = &loop;
+    find_record record;
+    for (; loop.element != loop.close && !for_suspended; loop.element = uint16_t(loop.element + sizeof(token_entry))) {
+        if (loop.search == NO_SEARCH) {
+            const token_entry& e = *pointer_at<token_entry>(loop.element);
+            if (!has_wildcard_chars(token_text(e), e.length)) {
+                // A token of a line fits the record's name field.
+                copy_token(record.long_name, e);
+                run_step(loop, record.long_name);
+                continue;
+            }
+            loop.search = start_search(e, record);
+            if (loop.search == NO_SEARCH) continue;
+            run_step(loop, found_name(record));
+        }
+        while (!for_suspended && dos_find_next(loop.search, &record).ok) run_step(loop, found_name(record));
+        close_search(loop.search);   // suspended, the search is the saved frame's, and this one NO_SEARCH
+    }
+    active_for = outer_of(loop);
+    if (!loop.outer) for_suspended = false;   // every loop of the suspension has ended
 }
