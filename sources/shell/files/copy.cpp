@@ -93,7 +93,6 @@ void refresh_destination() {
     if (held.dest.handle != NO_HANDLE) get_file_identity(held.dest.handle, held.dest);
 }
 
-
 // Two names that differ in the case of A to Z only.
 bool same_name(const char* a, const char* b) {
     for (; upper_char(*a) == upper_char(*b); ++a, ++b)
@@ -218,7 +217,7 @@ bool is_destination(copy_run& run, const file_identity& dest) {
 
 // Before anything is made: a source after the first that is the existing
 // destination file would be emptied before its turn, or read while it
-// grows. Only the first match of a pattern that a "+" follows counts, as
+// grows. Of a pattern with a "+" behind it only the first match counts, as
 // in the copy; a pattern that matches nothing ends the look, as it ends
 // the copy.
 bool later_source_is_destination(token_list args, copy_run& run) {
