@@ -4,7 +4,6 @@
 #include "core/redirect.h"
 #include "environment/environment.h"
 #include "output/output.h"
-#include "regs.h"
 
 namespace {
 
@@ -38,12 +37,13 @@ bool read_redirected_line(uint8_t* buffer) {
 // A Ctrl-C typed while batch lines run, whatever BREAK says: the input
 // status call looks for it, and DOS then takes the Ctrl-C exit, which ends
 // every batch level. Without it a loop of lines that make no console call
-// (a label and a GOTO) could not be stopped.
+// (a label and a GOTO) could not be stopped. Every batch line pays for it,
+// so it is the bare call, some ten instructions where the register block of
+// intcall takes ten times that: 0Bh changes AL only, and the Ctrl-C exit
+// does not come back here.
 __attribute__((noinline)) void look_for_ctrl_c() {
-    Regs r;
-    initregs(r);
-    r.ah = 0x0B;
-    intcall(0x21, &r, &r);
+    uint16_t ax = 0x0B00;
+    asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
 }
 
 }  // namespace

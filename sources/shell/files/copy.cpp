@@ -95,7 +95,7 @@ void refresh_destination() {
 
 // Two names that differ in the case of A to Z only.
 bool same_name(const char* a, const char* b) {
-    for (; upper_char(*a) == upper_char(*b); ++a, ++b)
+    for (; lower_char(*a) == lower_char(*b); ++a, ++b)
         if (!*a) return true;
     return false;
 }
