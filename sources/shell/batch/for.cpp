@@ -86,12 +86,12 @@ __attribute__((noinline)) uint16_t start_search(const token_entry& element, find
     return r.ok ? r.value : NO_SEARCH;
 }
 
-// The first element a suspended loop still has to run.
 template <typename T> T* pointer_at(uint16_t place) { return reinterpret_cast<T*>(uintptr_t(place)); }
 const char* command_of(const for_loop& loop) { return pointer_at<const char>(loop.command); }
 token_list close_of(const for_loop& loop) { return pointer_at<token_entry>(loop.close); }
 for_loop* outer_of(const for_loop& loop) { return pointer_at<for_loop>(loop.outer); }
 
+// The first element a suspended loop still has to run.
 token_list first_to_save(const for_loop& loop) {
     token_list e = pointer_at<token_entry>(loop.element);
     return loop.search != NO_SEARCH ? e : e + 1;
@@ -171,7 +171,6 @@ void save_for_state(uint16_t segment, uint16_t at) {
     live_frame.pending_fors = 0;
 }
 
-
 void drop_pending_fors() {
     uint16_t pending = live_frame.pending_fors;
     if (!pending) return;
@@ -217,6 +216,8 @@ void resume_pending_fors() {
 }
 
 void for_command(token_list args, int16_t count, char*) {
+    uint16_t search = resumed_search;
+    resumed_search = NO_SEARCH;
     // %, the variable, in, (, the elements, ), do, the command.
     token_list close = args + 4, after = close;
     if (count >= MIN_ARGUMENTS) {
@@ -229,9 +230,8 @@ void for_command(token_list args, int16_t count, char*) {
         report_error(msg_syntax_error);
         return;
     }
-    for_loop loop = {offset_of(active_for), offset_of(args + 4), offset_of(close), after[1].text, resumed_search,
+    for_loop loop = {offset_of(active_for), offset_of(args + 4), offset_of(close), after[1].text, search,
                      token_text(args[0])[1]};
-    resumed_search = NO_SEARCH;
     active_for = &loop;
     find_record record;
     for (; loop.element != loop.close && !for_suspended; loop.element = uint16_t(loop.element + sizeof(token_entry))) {
