@@ -1,9 +1,12 @@
 """Batch files end to end: parameters and their expansion, starting one
 file from another by name and by CALL, deep and endless CALLs, echo per
-level, how lines are read, GOTO, SHIFT, IF, FOR, "\\autoexec.bat" and
-Ctrl-C inside batch files."""
+level, the memory a waiting caller takes, callers whose file the called one
+deletes or renames, how lines are read, GOTO, SHIFT, IF, FOR (with CALL:
+in order), "\\autoexec.bat" and Ctrl-C inside batch files, endless loops too."""
 import os
 import unittest
+import fat_referee as ref
+from disk_images import make_image, tools_present
 from shell_session import ShellTest, BANNER
 
 BAD = "bad command: could not find or execute '"
@@ -99,6 +102,8 @@ class ParameterTest(BatchTest):
 
 
 class CallTest(BatchTest):
+    programs = BatchTest.programs + ("sh_memory",)
+
     def test_replace_and_call(self):
         self.quiet_outputs([
             ("a z", "a1\r\nb b x\r\na2 z\r\nc\r\n"),
@@ -149,6 +154,15 @@ class CallTest(BatchTest):
         self.assertEqual(text, "C>e1\r\n\r\nC>echo off\r\nEcho is OFF\r\n\r\n"
                                "C>echo\r\nEcho is ON\r\n\r\nEcho is OFF\r\nC>echo\r\nEcho is ON\r\n\r\nC>")
 
+    def test_memory_of_a_waiting_caller(self):
+        # A caller waits in a block as long as what it holds: a few
+        # paragraphs a level, against the 40 a frame of the largest size took.
+        x = "x" * 41
+        text = self.transcript(["m x"], M_BAT=bat("@echo off", "if %1==x sh_memory", "if %%1==%s goto bottom" % x,
+                                                   "call m %1x", "goto end", ":bottom", "sh_memory", ":end"))
+        top, deep = (int(n) for n in text.split("\r\n")[2:4])
+        self.assertLessEqual((top - deep) / 40, 6.5, text)
+
     def test_caller_goes_on_from_another_drive(self):
         # The caller's file opens again by its full name, whatever drive or
         # directory is current when the called file ends.
@@ -157,6 +171,42 @@ class CallTest(BatchTest):
         text = self.transcript(["x"], options=("--drive", "A=" + self.path("A")),
                                X_BAT=bat("@echo off", "a:", "call in", "c:", "echo back"))
         self.assertEqual(text, "C>x\r\n\r\nin in\r\nback\r\nC>")
+
+
+class CallerFileTest(BatchTest):
+    """A called file that deletes or renames its caller: the caller's file is
+    held open, so it goes on at its next line."""
+    FILES = {"A.BAT": bat("@echo off", "echo a1", "call b", "echo a2", "echo a3"),
+             "B.BAT": bat("del a.bat", "if not exist a.bat echo a gone"),
+             "R.BAT": bat("@echo off", "echo r1", "call rr", "echo r2"),
+             "RR.BAT": bat("ren r.bat q.bat")}
+    CASES = [("a", "a1\r\na gone\r\na2\r\na3\r\n"), ("r", "r1\r\nr2\r\n")]
+
+    def test_on_a_folder_drive(self):
+        self.quiet_outputs(self.CASES, **{name.replace(".", "_"): text for name, text in self.FILES.items()})
+        self.assertEqual(sorted(self.tree()), ["B.BAT", "RR.BAT", "q.bat"])
+
+    @unittest.skipUnless(tools_present(), "mkfs.fat and mtools are needed")
+    def test_on_a_fat_image(self):
+        image = make_image(self.path("d.img"), 1440)
+        for name, text in self.FILES.items():
+            ref.put(image, text.encode(), name)
+        text = self.transcript([line for line, _ in self.CASES], options=("--disk", "D=" + image, "--cwd", "D:\\"))
+        self.assertEqual(text, "".join("D>%s\r\n\r\n%s" % case for case in self.CASES) + "D>")
+        self.assertEqual(sorted(e.long or e.short for e in ref.listing(image).values()), ["B.BAT", "RR.BAT", "q.bat"])
+        status, report = ref.fsck(image)
+        self.assertEqual(status, 0, report)
+
+    def test_beyond_the_files_held_open(self):
+        # Ten callers are held open (of DOS's twenty handles, five are the
+        # standard ones and the running file has one); deeper ones are
+        # closed, and open again by name. When the file is renamed at level
+        # 12, level 11 cannot open it again and ends; the ten go on.
+        x = "x" * 12
+        self.quiet_outputs([
+            ("d x", "bottom %s\r\n" % x + "".join("back %s\r\n" % ("x" * n) for n in range(10, 0, -1))),
+        ], D_BAT=bat("@echo off", "if %%1==%s goto bottom" % x, "call d %1x", "echo back %1", "goto end",
+                     ":bottom", "ren d.bat e.bat", "echo bottom %1", ":end"))
 
 
 class LineTest(BatchTest):
@@ -356,6 +406,28 @@ class ForTest(BatchTest):
             ("f", TOO_LONG + "C>echo " + fits + "\r\n" + fits + "\r\n"),
         ], F_BAT=bat("@echo off", "for %%f in (*.lng) do echo %%f"))
 
+    def test_call_in_order(self):
+        # Each called file runs to its end before the next element: in a
+        # batch file, in a file it calls, over the matches of a wildcard,
+        # in FOR within FOR.
+        self.quiet_outputs([
+            ("t", "C>call x a\r\nx a\r\nx a end\r\n"
+                  "C>call x b\r\nx b\r\nC>call y b1\r\ny b1\r\nC>call y b2\r\ny b2\r\nC>call y b3\r\ny b3\r\nx b end\r\n"
+                  "C>call x c\r\nx c\r\nx c end\r\n"
+                  "C>call y A.TXT\r\ny A.TXT\r\nC>call y B.TXT\r\ny B.TXT\r\n"
+                  "C>for %b in (p q) do call y 1%b\r\nC>call y 1p\r\ny 1p\r\nC>call y 1q\r\ny 1q\r\n"
+                  "C>for %b in (p q) do call y 2%b\r\nC>call y 2p\r\ny 2p\r\nC>call y 2q\r\ny 2q\r\nt end\r\n"),
+        ], T_BAT=bat("@echo off", "for %%x in (a b c) do call x %%x", "for %%f in (*.txt) do call y %%f",
+                     "for %%a in (1 2) do for %%b in (p q) do call y %%a%%b", "echo t end"),
+           X_BAT=bat("echo x %1", "if %1==b for %%y in (1 2 3) do call y %1%%y", "echo x %1 end"),
+           Y_BAT=bat("echo y %1"))
+
+    def test_call_in_order_at_the_prompt(self):
+        text = self.transcript(["for %x in (1 2 3) do call y %x", "echo after"], Y_BAT=bat("@echo y %1"))
+        self.assertEqual(text, "C>for %x in (1 2 3) do call y %x\r\nC>call y 1\r\n\r\n\r\ny 1\r\n\r\n"
+                               "C>call y 2\r\n\r\ny 2\r\n\r\nC>call y 3\r\n\r\ny 3\r\n\r\n"
+                               "C>echo after\r\nafter\r\n\r\nC>")
+
     def test_nested(self):
         self.quiet_outputs([
             ("f", "C>for %y in (1 2) do echo a%y\r\nC>echo a1\r\na1\r\nC>echo a2\r\na2\r\n"),
@@ -366,9 +438,30 @@ class CtrlCTest(BatchTest):
     def test_in_a_nested_batch_file(self):
         self.write("OUTER.BAT", bat("@echo off", "call inner", "echo outer after"))
         self.write("INNER.BAT", bat("echo in inner", "pause", "echo inner after"))
-        r = self.run_dos("C:\\SHELL.COM", keys="outer\r\x03echo\r")
+        # Batch lines look for a Ctrl-C, and so take a key typed ahead (k):
+        # while it waits, the next key comes only when PAUSE, having flushed
+        # it, reads one.
+        r = self.run_dos("C:\\SHELL.COM", keys="outer\rk\x03echo\r")
         self.assertEqual(r.text, BANNER + "C>outer\r\n\r\nin inner\r\nPress any key to continue . . . ^C\r\n"
                                           "C>echo\r\nEcho is ON\r\n\r\nC>")
+
+    def test_endless_loops(self):
+        # A loop that makes no console call, BREAK OFF or ON, and a file that
+        # runs itself again by name: Ctrl-C ends each at its next line.
+        self.write("LOOP.BAT", bat(":top", "goto top"))
+        self.write("AGAIN.BAT", bat("@echo off", "again"))
+        r = self.run_dos("C:\\SHELL.COM", keys="break off\rloop\r\x03again\r\x03break on\rloop\r\x03echo\r",
+                         options=("--max-instructions", "50000000"))
+        self.assertEqual(r.status, 3, r.err)
+        self.assertEqual(r.text, BANNER + "C>break off\r\n\r\nC>loop\r\n\r\n^C\r\nC>again\r\n\r\n^C\r\n"
+                                          "C>break on\r\n\r\nC>loop\r\n\r\n^C\r\nC>echo\r\nEcho is ON\r\n\r\nC>")
+
+    def test_in_a_called_file_of_a_for_loop(self):
+        # Every level ends, and the loop that made the CALL with them.
+        self.write("P.BAT", bat("@echo off", "echo p %1", "pause", "echo p after"))
+        r = self.run_dos("C:\\SHELL.COM", keys="for %x in (a b) do call p %x\rk\x03echo\r")
+        self.assertEqual(r.text, BANNER + "C>for %x in (a b) do call p %x\r\nC>call p a\r\n\r\n\r\np a\r\n"
+                                          "Press any key to continue . . . ^C\r\nC>echo\r\nEcho is ON\r\n\r\nC>")
 
     def test_in_a_program_of_a_batch_file(self):
         self.write("P.BAT", bat("@echo off", "sh_keys", "echo after %1"))

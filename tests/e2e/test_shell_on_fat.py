@@ -45,7 +45,7 @@ LINES = [
 # What D: holds afterwards.
 LEFT = {
     "work/": None, "work/work2/": None, "work/Long Folder/": None,
-    "work/LONG FILE NAME.TXT": b"first line\r\nsecond line\r\n",
+    "work/Long file name.txt": b"first line\r\nsecond line\r\n",
     "work/Another long one.txt": b"first line\r\nsecond line\r\n" * 2,
     "work/bb.txt": b"first line\r\nsecond line\r\n",
     "work/small.bin": b"first line\r\nsecond line\r\n",
@@ -77,8 +77,8 @@ class ShellOnFatTest(ShellTest):
             at += len(echo)
         pieces = [text[s + len(e):end] for s, e, end in zip(starts, echoes, starts[1:] + [len(text)])]
         # The back copy must arrive whole.
-        self.assertEqual(self.read("BACK.BIN"), BIG)
-        os.remove(self.path("BACK.BIN"))
+        self.assertEqual(self.read("back.bin"), BIG)
+        os.remove(self.path("back.bin"))
         return [(line, self.comparable(line, out)) for (line, _), out in zip(lines, pieces)]
 
     @staticmethod

@@ -83,7 +83,9 @@ uint16_t expand_line(char* text) {
     return c.length;
 }
 
-uint16_t substitute_for_var(char* text, char variable, const char* replacement) {
+// Not inlined: FOR runs its command from the frame it calls this in, one
+// frame per level of FOR.
+__attribute__((noinline)) uint16_t substitute_for_var(char* text, char variable, const char* replacement) {
     variable = lower_char(variable);
     cursor c = {text, text_length(text)};
     while ((c.place = next_percent(c.place)) != nullptr) {

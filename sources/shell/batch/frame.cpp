@@ -7,6 +7,7 @@
 #include "core/shell.h"
 #include "core/text.h"
 #include "farmem.h"
+#include "psp.h"
 #include "files/search.h"
 #include "output/output.h"
 
@@ -19,7 +20,9 @@ namespace {
 constexpr uint16_t OPEN_EXISTING = 0x01;
 constexpr uint16_t READ_PRIVATE = 0x0080;   // read-only, not inherited by programs
 constexpr uint16_t READ_INHERITED = 0x0000;
-constexpr uint16_t FRAME_PARAGRAPHS = (sizeof(batch_frame) + 15) / 16;
+// The handles a kept-open caller leaves free for the commands of the files
+// it calls (COPY holds two at once) and for what opens a file meanwhile.
+constexpr uint16_t HANDLES_LEFT_FREE = 4;
 
 void close_batch_file() {
     if (batch_handle) dos_close(batch_handle);
@@ -53,38 +56,77 @@ void take_parameters(token_list tokens) {
         }
         out = end_of_text + 1;
     }
+    live_frame.param_bytes = uint16_t(out - live_frame.param_text);
 }
 
-// The caller's frame goes into a block of its own and its file is closed:
-// no handle is held for a waiting caller, so the depth is bounded by memory
-// alone. The caller's place in its file is kept to go on from, and its
-// handle, though closed, marks the saved frame as one that had a file.
+// The shell's handles that no file holds.
+uint16_t free_handles() {
+    uint16_t count = peek16(psp_segment, offsetof(ProgramPrefix, handle_count));
+    uint32_t table = peek32(psp_segment, offsetof(ProgramPrefix, handle_table));
+    uint16_t free = 0;
+    for (uint16_t h = 0; h < count && h < 255; ++h)
+        if (peek8(uint16_t(table >> 16), uint16_t(table + h)) == 0xFF) ++free;
+    return free;
+}
+
+// The caller's frame goes into a block of its own, as long as what it
+// holds: its parameter texts, its file's name, and where the FOR loops
+// that made the CALL stand. Its file stays open while the shell has
+// handles to spare (ten levels with DOS's twenty), so that what the called
+// file does to it cannot cut it short; deeper callers are closed and open
+// again by name where they stood.
 bool push_frame() {
-    DosResult block = dos_allocate(FRAME_PARAGRAPHS);
+    bool has_file = batch_handle != 0;
+    bool keep_open = has_file && free_handles() >= HANDLES_LEFT_FREE;
+    uint16_t path_bytes = has_file ? uint16_t(text_length(live_frame.batch_path) + 1) : 0;
+    uint16_t for_bytes = for_state_bytes();
+    uint16_t size = uint16_t(SAVED_HEAD_SIZE + live_frame.param_bytes + path_bytes + for_bytes);
+    DosResult block = dos_allocate(uint16_t((size + 15) / 16));
     if (!block.ok) return false;
     uint16_t segment = block.value;
-    if (batch_handle) {
+    if (has_file && !keep_open) {
         uint32_t position = 0;
         dos_seek(batch_handle, 1, 0, &position);
         live_frame.call_position[0] = uint16_t(position);
         live_frame.call_position[1] = uint16_t(position >> 16);
     }
-    far_write(segment, 0, &live_frame, sizeof live_frame);
+    live_frame.path_bytes = path_bytes;
+    live_frame.for_bytes = for_bytes;
+    live_frame.file_closed = has_file && !keep_open;
+    uint16_t at = SAVED_HEAD_SIZE;
+    far_write(segment, 0, &live_frame, at);
+    far_write(segment, at, live_frame.param_text, live_frame.param_bytes);
+    at = uint16_t(at + live_frame.param_bytes);
+    far_write(segment, at, live_frame.batch_path, path_bytes);
+    save_for_state(segment, uint16_t(at + path_bytes));
     live_frame.caller_frame = segment;
     ++call_depth;
-    close_batch_file();
+    if (live_frame.file_closed) close_batch_file();
     return true;
 }
 
-// The innermost saved frame becomes the live one again.
+// The innermost saved frame becomes the live one again. Its FOR loops
+// stay in its block, to go on before its next line.
 void pop_frame() {
     uint16_t segment = live_frame.caller_frame;
-    far_read(&live_frame, segment, 0, sizeof live_frame);
+    far_read(&live_frame, segment, 0, SAVED_HEAD_SIZE);
+    uint16_t at = SAVED_HEAD_SIZE;
+    far_read(live_frame.param_text, segment, at, live_frame.param_bytes);
+    at = uint16_t(at + live_frame.param_bytes);
+    far_read(live_frame.batch_path, segment, at, live_frame.path_bytes);
+    if (live_frame.path_bytes == 0) live_frame.batch_path[0] = 0;
+    at = uint16_t(at + live_frame.path_bytes);
     --call_depth;
-    dos_free(segment);
+    if (live_frame.for_bytes == 0) {
+        dos_free(segment);
+        return;
+    }
+    live_frame.pending_fors = segment;
+    live_frame.pending_next = at;
+    live_frame.pending_end = uint16_t(at + live_frame.for_bytes);
 }
 
-// The caller's file opens again where the CALL left it.
+// A closed caller's file opens again where the CALL left it.
 bool reopen_caller() {
     DosResult f = dos_open_create(live_frame.batch_path, READ_PRIVATE, 0, OPEN_EXISTING);
     if (!f.ok) return false;
@@ -153,20 +195,28 @@ void call_command(token_list args, int16_t count, char* first) {
 void end_batch() {
     close_batch_file();
     echo_flag = 1;
+    drop_pending_fors();
     while (call_depth > 0) {
         pop_frame();
-        if (batch_handle == 0 || reopen_caller()) return;
+        if (batch_handle == 0 || !live_frame.file_closed || reopen_caller()) return;
         // The caller's file is gone: its level ends as at its end.
+        drop_pending_fors();
         batch_handle = 0;
         echo_flag = 1;
     }
 }
 
+// Every level ends; a Ctrl-C leaves the searches of suspended FOR loops
+// open, as it leaves those of any command it abandons.
 void end_all_batches() {
+    if (live_frame.pending_fors) dos_free(live_frame.pending_fors);
+    live_frame.pending_fors = 0;
     if (!batch_handle && !call_depth) return;   // at the console echo stays as it is
     close_batch_file();
     while (call_depth > 0) {
         uint16_t segment = live_frame.caller_frame;
+        uint16_t handle = peek16(segment, offsetof(batch_frame, batch_handle));
+        if (handle && !peek16(segment, offsetof(batch_frame, file_closed))) dos_close(handle);
         live_frame.caller_frame = peek16(segment, offsetof(batch_frame, caller_frame));
         --call_depth;
         dos_free(segment);

@@ -34,6 +34,18 @@ bool read_redirected_line(uint8_t* buffer) {
     return true;
 }
 
+// A Ctrl-C typed while batch lines run, whatever BREAK says: the input
+// status call looks for it, and DOS then takes the Ctrl-C exit, which ends
+// every batch level. Without it a loop of lines that make no console call
+// (a label and a GOTO) could not be stopped. Every batch line pays for it,
+// so it is the bare call, some ten instructions where the register block of
+// intcall takes ten times that: 0Bh changes AL only, and the Ctrl-C exit
+// does not come back here.
+__attribute__((noinline)) void look_for_ctrl_c() {
+    uint16_t ax = 0x0B00;
+    asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
+}
+
 }  // namespace
 
 void read_console_line(uint8_t* buffer) {
@@ -48,8 +60,17 @@ void read_console_line(uint8_t* buffer) {
     dos_buffered_input(buffer);
 }
 
-uint8_t next_line(uint8_t* buffer, uint16_t handle, uint16_t echo) {
+__attribute__((noinline)) uint8_t next_line(uint8_t* buffer, uint16_t handle, uint16_t echo) {
+    // Between lines no FOR loop is under way; one that a CALL suspended
+    // goes on first, its level's next line after it.
+    active_for = nullptr;
+    for_suspended = false;
+    if (live_frame.pending_fors) {
+        resume_pending_fors();
+        return 0;
+    }
     if (handle != 0) {
+        look_for_ctrl_c();
         if (read_batch_line(buffer, handle, echo) == batch_read::too_long) report_error(msg_line_too_long);
         return buffer[1];
     }

@@ -23,8 +23,10 @@ constexpr uint16_t OPEN_EXISTING = 0x01, REPLACE_OR_CREATE = 0x12;
 // search and open wrappers) about 400 bytes more.
 constexpr uint16_t RUN_STACK = 3584;
 
-// A file as the kernel's system file table knows it. Start cluster and
-// time both 0 (a device) cannot be compared.
+// A file as the kernel's system file table knows it. An identity with
+// start cluster 0 (a device, or an empty file on a FAT drive) cannot be
+// compared: two different empty files would look alike, and an empty file
+// copied onto itself loses nothing.
 struct file_identity {
     uint16_t handle;   // NO_HANDLE while none is open
     uint16_t drive;
@@ -81,14 +83,33 @@ void get_file_identity(uint16_t handle, file_identity& id) {
 }
 
 bool same_file(const file_identity& a, const file_identity& b) {
-    if ((a.start_cluster == 0 && a.time == 0) || (b.start_cluster == 0 && b.time == 0)) return false;
+    if (a.start_cluster == 0 || b.start_cluster == 0) return false;
     return a.time == b.time && a.start_cluster == b.start_cluster && a.drive == b.drive;
+}
+
+// The open destination as it stands now: data written since it was made
+// gave it its first cluster.
+void refresh_destination() {
+    if (held.dest.handle != NO_HANDLE) get_file_identity(held.dest.handle, held.dest);
+}
+
+// Two names that differ in the case of A to Z only.
+bool same_name(const char* a, const char* b) {
+    for (; lower_char(*a) == lower_char(*b); ++a, ++b)
+        if (!*a) return true;
+    return false;
 }
 
 // Every handle COPY opened is its own to close, a device's too.
 void close_file(uint16_t& handle) {
     if (handle != NO_HANDLE) dos_close(handle);
     handle = NO_HANDLE;
+}
+
+// Closed, its identity still recorded: a later source may be it.
+void close_destination() {
+    refresh_destination();
+    close_file(held.dest.handle);
 }
 
 bool is_device(uint16_t handle) {
@@ -141,6 +162,7 @@ bool copy_match(copy_run& run, bool append) {
     DosResult opened = dos_open_create(run.source_path, READ_ACCESS, 0, OPEN_EXISTING);
     if (!opened.ok) return report_error(msg_file_not_found);
     get_file_identity(opened.value, held.source);
+    refresh_destination();
     if (same_file(held.source, held.dest)) return report_error(msg_contents_lost);
     if (!(append && held.dest.handle != NO_HANDLE) && !open_destination(run)) return false;
     if (!is_device(held.source.handle)) {
@@ -164,11 +186,65 @@ bool copy_pattern(copy_run& run, const char* pattern, bool joined, bool append) 
     do {
         if (!copy_match(run, append)) return false;
         if (joined) break;
-        close_file(held.dest.handle);
+        close_destination();
         ++run.count;
     } while (find_next_with_path(run.search, run.record, s.name_part));
     close_search(run.search);
     return true;
+}
+
+// The destination file is made under its name as typed, only its
+// directory part made full: the full-path service gives the name in upper
+// case. Where it made more of the name than its case (a trailing dot
+// dropped, say), its form stays.
+void keep_typed_name(char* full, const char* typed) {
+    char* name = after_directory(full);
+    const char* typed_name = after_directory(typed);
+    if (same_name(name, typed_name)) copy_text(name, typed_name);
+}
+
+// Whether the matched source in source_path is the destination file: the
+// same full path, or the same identity.
+bool is_destination(copy_run& run, const file_identity& dest) {
+    if (same_name(run.source_path, run.dest_path)) return true;
+    if (dest.start_cluster == 0) return false;
+    DosResult opened = dos_open_create(run.source_path, READ_ACCESS, 0, OPEN_EXISTING);
+    if (!opened.ok) return false;
+    get_file_identity(opened.value, held.source);
+    close_file(held.source.handle);
+    return same_file(held.source, dest);
+}
+
+// Before anything is made: a source after the first that is the existing
+// destination file would be emptied before its turn, or read while it
+// grows. Of a pattern with a "+" behind it only the first match counts, as
+// in the copy; a pattern that matches nothing ends the look, as it ends
+// the copy.
+bool later_source_is_destination(token_list args, copy_run& run) {
+    if (run.dest_is_directory) return false;
+    DosResult d = dos_open_create(run.dest_path, READ_ACCESS, 0, OPEN_EXISTING);
+    if (!d.ok) return false;
+    get_file_identity(d.value, held.dest);   // held, so that a Ctrl-C closes it
+    file_identity dest = held.dest;
+    bool device = is_device(held.dest.handle);
+    close_file(held.dest.handle);
+    held.dest = {NO_HANDLE, 0, 0, 0};
+    if (device) return false;
+    bool first = true;
+    for (token_list a = args; !token_empty(*a); ++a) {
+        const char* text = token_text(*a);
+        if (text[0] == '+') continue;
+        bool joined = !token_empty(a[1]) && token_text(a[1])[0] == '+';
+        search_start s = find_first_with_path(text, 0, 0, run.record, run.source_path);
+        run.search = s.handle;
+        if (!s.ok) return false;
+        do {
+            if (!first && is_destination(run, dest)) return true;
+            first = false;
+        } while (!joined && find_next_with_path(run.search, run.record, s.name_part));
+        close_search(run.search);
+    }
+    return false;
 }
 
 void run_copy(token_list args, copy_run& run) {
@@ -197,6 +273,11 @@ void run_copy(token_list args, copy_run& run) {
     if (run.dest_is_directory && end > run.dest_path && end[-1] != '\\') *end++ = '\\';
     *end = 0;
     run.dest_name = end;
+    if (!run.dest_is_directory) keep_typed_name(run.dest_path, dest);
+    if (later_source_is_destination(args, run)) {
+        report_error(msg_contents_lost);
+        return;
+    }
 
     bool append = false;
     for (token_list a = args; !token_empty(*a); ++a) {
@@ -210,7 +291,7 @@ void run_copy(token_list args, copy_run& run) {
         append = false;
     }
     if (held.dest.handle != NO_HANDLE) {
-        close_file(held.dest.handle);
+        close_destination();
         ++run.count;
     }
     char line[32];

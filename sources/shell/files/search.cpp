@@ -16,17 +16,16 @@ void put_name(char* path_buffer, char* at, const char* name) {
     *at = 0;
 }
 
-// The position just after the last backslash or colon of a text, or the text.
-char* after_directory(char* text) {
-    char* name = text;
-    for (char* p = text; *p; ++p)
-        if (*p == '\\' || *p == ':') name = p + 1;
-    return name;
-}
-
 char volume_pattern[] = "c:\\*.*";
 
 }  // namespace
+
+const char* after_directory(const char* text) {
+    const char* name = text;
+    for (const char* p = text; *p; ++p)
+        if (*p == '\\' || *p == ':') name = p + 1;
+    return name;
+}
 
 probe_result probe_file(const char* pattern, uint8_t allowed, uint8_t required, find_record& record) {
     DosResult r = dos_find_first(pattern, allowed, required, &record);

@@ -45,6 +45,9 @@ bool find_next_with_path(uint16_t handle, find_record& record, char* name_part);
 void close_search(uint16_t& handle);
 
 const char* found_name(const find_record& record);   // the long name, or the short one
+// Just after the last backslash or colon of a text, or the text.
+const char* after_directory(const char* text);
+inline char* after_directory(char* text) { return const_cast<char*>(after_directory(static_cast<const char*>(text))); }
 enum class examined_name { long_name, short_name };
 bool is_directory(const char* path, find_record& record, examined_name which);
 
