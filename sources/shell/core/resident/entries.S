@@ -8,9 +8,13 @@
 # one that no program can have.
 #include "core/transient.h"
 
-// Stack sizes, from the deepest path of each entry (see the stacks below).
-#define EXEC_STACK_SIZE 640
-#define CRITICAL_STACK_SIZE 128
+// Stack sizes, from the deepest path of each entry (see the stacks below),
+// with room for what a BIOS service pushes (128 bytes). Below a level that
+// waits in DOS, what DOS may push on the caller's stack before it takes
+// its own (the registers, some 24 bytes) is left alone.
+#define EXEC_STACK_SIZE 448
+#define CRITICAL_STACK_SIZE 160
+#define DOS_FRAME_ROOM 64
 
         .code16
         .section .text.start,"ax",@progbits
@@ -64,7 +68,7 @@ resident_exec:
         pushw   resident+R_EXEC_STACK
         incb    resident+R_EXEC_DEPTH
         movw    %sp, %ax
-        subw    $16, %ax
+        subw    $DOS_FRAME_ROOM, %ax
         movw    %ax, resident+R_EXEC_STACK
         movw    2(%bp), %dx
         movw    (%bp), %bx
@@ -246,7 +250,7 @@ resident_backdoor:
         jc      8f
         pushw   resident+R_EXEC_STACK   # a program the line runs: its level below this frame
         movw    %sp, %ax
-        subw    $16, %ax
+        subw    $8, %ax
         movw    %ax, resident+R_EXEC_STACK
         movw    door_si, %si
         movw    door_ds, %ds
@@ -306,9 +310,11 @@ door_target:    .word 0, 0              # the transient part's back-door entry: 
 door_block:     .word 0                 # the block a damaged transient part was read into for a line
 
 # The stacks: the EXEC levels' and the back door's frames, and the
-# critical-error handler's. Sizes from the deepest path of each: two EXEC
-# levels and a back-door frame, with the reload dialog at the deepest; the
-# handler's dialog.
+# critical-error handler's. The deepest path of the first: an EXEC level
+# waiting in DOS (14 bytes and DOS's room), a back-door frame (8 bytes
+# while the line runs), a second level and its reload dialog (the typed
+# path's 128 bytes and a BIOS call, some 280 in all); of the second, the
+# question and a BIOS call.
         .section .stack.resident,"aw",@nobits
         .balign 16
         .space  EXEC_STACK_SIZE
