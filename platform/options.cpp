@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 #include "dos/dos.h"
 #include "dos/drives.h"
@@ -256,9 +257,14 @@ bool use_installed_shell(Options& o, std::string& error) {
     }
     o.folders.push_back({letter, dir});
     o.program = std::string(1, letter) + ":\\SHELL.COM";
-    // Its programs (kld_boot) are found from every drive.
-    bool path = false;
-    for (const std::string& e : o.env) path |= e.compare(0, 5, "PATH=") == 0;
-    if (!path) o.env.push_back(std::string("PATH=") + letter + ":\\");
+    // Its programs (kld_boot) are found from every drive, and the shell
+    // itself as the command interpreter.
+    auto given = [&](const char* name) {
+        for (const std::string& e : o.env)
+            if (e.compare(0, std::strlen(name), name) == 0) return true;
+        return false;
+    };
+    if (!given("PATH=")) o.env.push_back(std::string("PATH=") + letter + ":\\");
+    if (!given("COMSPEC=")) o.env.push_back("COMSPEC=" + o.program);
     return true;
 }
