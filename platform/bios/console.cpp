@@ -90,7 +90,10 @@ const VideoMode* find_mode(int number) {
 
 }  // namespace
 
-Screen::Screen(Machine& m, int rows) : m_(m), rows_(rows) { blank_pages(); }
+Screen::Screen(Machine& m, int rows) : m_(m), rows_(rows) {
+    lay_out();
+    blank_pages();
+}
 
 void Screen::blank_pages() {
     for (int p = 0; p < pages(); ++p)
@@ -105,6 +108,7 @@ bool Screen::set_mode(int mode, bool keep) {
     cols_ = v->cols;
     text_ = v->text;
     blink_ = true;
+    lay_out();
     store_mode_fields();
     set_active_page(0);
     for (int p = 0; p < 8; ++p) set_cursor(p, 0, 0);
@@ -133,28 +137,13 @@ bool Screen::cursor_hidden() const {
 }
 
 // A page is the screen's cells rounded up to 2 KB in 40 columns (as the
-// BIOS has them) and to 4 KB in 80.
-uint32_t Screen::page_size() const {
+// BIOS has them) and to 4 KB in 80; as many pages as fit into the 32 KB of
+// text memory.
+void Screen::lay_out() {
     uint32_t unit = cols_ == 40 ? 0x800 : 0x1000;
-    return (uint32_t(rows_ * cols_ * 2) + unit - 1) & ~(unit - 1);
-}
-
-// The pages that fit into the 32 KB of text memory.
-int Screen::pages() const { return int(0x8000 / page_size()); }
-
-uint32_t Screen::page_address(int page) const {
-    uint32_t seg = mode_ == 7 ? 0xB000 : layout::VIDEO_SEG;
-    return (seg << 4) + uint32_t(page) * page_size();
-}
-
-uint32_t Screen::cell(int page, int row, int col) const {
-    return page_address(page) + uint32_t(row * cols_ + col) * 2;
-}
-
-// Graphics modes have no cells: what the BIOS would draw as pixels is
-// neither written nor read.
-bool Screen::inside(int page, int row, int col) const {
-    return text_ && page >= 0 && page < pages() && row >= 0 && row < rows_ && col >= 0 && col < cols_;
+    page_bytes_ = (uint32_t(rows_ * cols_ * 2) + unit - 1) & ~(unit - 1);
+    pages_ = int(0x8000 / page_bytes_);
+    base_ = uint32_t(mode_ == 7 ? 0xB000 : layout::VIDEO_SEG) << 4;
 }
 
 void Screen::write_cell(int page, int row, int col, uint8_t ch, uint8_t attr) {
@@ -235,8 +224,11 @@ void Screen::put(uint8_t ch) {
     case 8: if (col > 0) --col; break;
     case 7: break;
     default: {
-        uint8_t attr = uint8_t(read_cell(page, row, col) >> 8);
-        write_cell(page, row, col, ch, attr ? attr : 0x07);
+        if (inside(page, row, col)) {
+            uint32_t at = cell(page, row, col);
+            m_.wr8(at, ch);
+            if (!m_.rd8(at + 1)) m_.wr8(at + 1, 0x07);
+        }
         if (++col >= cols_) {
             col = 0;
             ++row;

@@ -26,8 +26,9 @@ public:
     bool blink() const { return blink_; }
     void set_blink(bool on);
     bool cursor_hidden() const;           // the cursor shape INT 10h 01h set hides it
-    int pages() const;
-    uint32_t page_address(int page) const;   // the linear address of a page's first cell
+    int pages() const { return pages_; }
+    // The linear address of a page's first cell.
+    uint32_t page_address(int page) const { return base_ + uint32_t(page) * page_bytes_; }
     void put(uint8_t ch);                 // teletype output on the active page
     void set_cursor(int page, int row, int col);
     int cursor_row(int page) const;
@@ -43,15 +44,24 @@ public:
     std::string dump() const;             // rows with trailing blanks cut, then "cursor ROW COL"
     const Machine& machine() const { return m_; }
 private:
-    uint32_t page_size() const;
-    uint32_t cell(int page, int row, int col) const;
-    bool inside(int page, int row, int col) const;
+    uint32_t page_size() const { return page_bytes_; }
+    void lay_out();                       // where the pages are, for the mode
+    uint32_t cell(int page, int row, int col) const {
+        return page_address(page) + uint32_t(row * cols_ + col) * 2;
+    }
+    // Graphics modes have no cells: what the BIOS would draw as pixels is
+    // neither written nor read.
+    bool inside(int page, int row, int col) const {
+        return text_ && page >= 0 && page < pages_ && row >= 0 && row < rows_ && col >= 0 && col < cols_;
+    }
     void blank_pages();
     void scroll(int lines, uint8_t attr, int top, int left, int bottom, int right, int page, bool up);
     Machine& m_;
     int rows_;
     int mode_ = 3, cols_ = COLS;
     bool text_ = true, blink_ = true;
+    uint32_t base_ = 0, page_bytes_ = 0;
+    int pages_ = 0;
 };
 
 // The terminal keldo-pc runs at, where there is one (platform/terminal/):

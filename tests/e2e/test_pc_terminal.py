@@ -236,6 +236,12 @@ class TerminalTest(DriveTest):
             self.assertEqual((status, err), (0, ""))
             self.assertEqual(t.rows(len(expected)), expected)
 
+    def test_keys_of_the_enhanced_keyboard(self):
+        # F11, a, Ctrl-Up, b from a key file: 01h drops F11 and shows a,
+        # which 00h takes; 11h and 10h give Ctrl-Up, and then b.
+        r = self.run_dos("C:\\PC_VIDEO.COM", "k", keys=b"\x00\x85a\x00\x8db")
+        self.assertEqual(r.text, "01h=1E61\r\n00h=1E61\r\n11h=8D00\r\n10h=8D00\r\n10h=3062\r\n")
+
     def test_leaving_typed_ahead(self):
         # Ctrl-] already there when the program first asks for a key.
         t = self.start(["C:\\PC_KEYS.COM"])

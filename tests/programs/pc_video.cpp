@@ -2,6 +2,7 @@
 // their colours, the BIOS writing at a cursor it has set, the cursor hidden,
 // blinking turned off, a second page, 40 columns, mode 7's monochrome
 // attributes and a graphics mode; each step waits for a key (INT 16h 00h).
+// And the keys of the enhanced keyboard through INT 16h.
 // The first letter of the tail picks the test.
 #include "pc_util.h"
 
@@ -102,6 +103,18 @@ static void echo_keys() {
     }
 }
 
+// INT 16h: 01h and 00h pass over the keys only the enhanced keyboard has,
+// 11h and 10h give them.
+static void enhanced_keys() {
+    Regs r = bios(0x16, 0x0100);
+    fact("01h", (r.eflags & FLAG_ZERO) ? 0 : r.ax);
+    fact("00h", wait_key());
+    r = bios(0x16, 0x1100);
+    fact("11h", (r.eflags & FLAG_ZERO) ? 0 : r.ax);
+    fact("10h", bios(0x16, 0x1000).ax);
+    fact("10h", bios(0x16, 0x1000).ax);
+}
+
 extern "C" void dos_main() {
     char tail[128];
     command_tail(tail);
@@ -112,6 +125,7 @@ extern "C" void dos_main() {
     case 'm': mono(); break;
     case 'g': graphics(); break;
     case 'e': echo_keys(); break;
+    case 'k': enhanced_keys(); break;
     default: line("which test?");
     }
     dos_exit(0);
