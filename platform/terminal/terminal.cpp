@@ -170,14 +170,20 @@ void Terminal::hold_stderr() {
     }
 }
 
-void Terminal::give_back_stderr() {
+// stderr as it was, with what waited written to it; async-signal-safe.
+void Terminal::write_held_stderr() {
     if (held_err_ < 0) return;
     dup2(saved_err_, 2);
     lseek(held_err_, 0, SEEK_SET);
-    char buf[4096];
+    char buf[512];
     ssize_t n;
     while ((n = ::read(held_err_, buf, sizeof buf)) > 0)
         if (::write(2, buf, size_t(n)) != n) break;
+}
+
+void Terminal::give_back_stderr() {
+    if (held_err_ < 0) return;
+    write_held_stderr();
     close(held_err_);
     close(saved_err_);
     held_err_ = saved_err_ = -1;
@@ -319,12 +325,5 @@ void Terminal::restore_now() {
     }
     if (out_saved_) tcsetattr(1, TCSANOW, &saved_out_);
     if (in_saved_) tcsetattr(0, TCSANOW, &saved_in_);
-    if (held_err_ >= 0) {
-        dup2(saved_err_, 2);
-        lseek(held_err_, 0, SEEK_SET);
-        char buf[512];
-        ssize_t n;
-        while ((n = ::read(held_err_, buf, sizeof buf)) > 0)
-            if (::write(2, buf, size_t(n)) != n) break;
-    }
+    write_held_stderr();
 }

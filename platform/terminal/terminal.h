@@ -40,6 +40,7 @@ private:
     bool open_screen();
     void hold_stderr();
     void give_back_stderr();
+    void write_held_stderr();
     int read_byte(int wait_ms);
     void frame(bool all);
     void check_resize();

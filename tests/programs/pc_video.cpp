@@ -6,18 +6,6 @@
 // The first letter of the tail picks the test.
 #include "pc_util.h"
 
-static Regs bios(uint8_t n, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    Regs r;
-    initregs(r);
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    r.eflags = 0;
-    intcall(n, &r, &r);
-    return r;
-}
-
 static uint16_t wait_key() { return bios(0x16, 0x0000).ax; }
 
 static void cell(uint16_t seg, int row, int col, char ch, uint8_t attribute, int cols = 80) {
