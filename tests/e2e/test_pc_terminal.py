@@ -100,13 +100,13 @@ class Terminal:
     controlling terminal (so that a resize signals it), read by pyte."""
 
     def __init__(self, args, rows=40, columns=100, term="xterm-256color", cwd=None, stderr_here=False,
-                 keldo_pc=KELDO_PC):
+                 keldo_pc=KELDO_PC, stdout=None):
         self.term = term
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         self.modes = termios.tcgetattr(slave)
         env = dict(os.environ, TERM=term)
-        self.process = subprocess.Popen([keldo_pc] + list(args), stdin=slave, stdout=slave,
+        self.process = subprocess.Popen([keldo_pc] + list(args), stdin=slave, stdout=stdout or slave,
                                         stderr=slave if stderr_here else subprocess.PIPE, env=env, cwd=cwd,
                                         start_new_session=True, preexec_fn=take_controlling_terminal)
         os.close(slave)
@@ -241,6 +241,23 @@ class TerminalTest(DriveTest):
         # which 00h takes; 11h and 10h give Ctrl-Up, and then b.
         r = self.run_dos("C:\\PC_VIDEO.COM", "k", keys=b"\x00\x85a\x00\x8db")
         self.assertEqual(r.text, "01h=1E61\r\n00h=1E61\r\n11h=8D00\r\n10h=8D00\r\n10h=3062\r\n")
+
+    def test_keys_at_a_terminal_with_the_transcript_elsewhere(self):
+        # Standard output a file: the transcript as ever, the keys from the
+        # terminal through its description all the same.
+        with open(self.path("transcript"), "wb") as out:
+            t = self.start(["C:\\PC_KEYS.COM"], stdout=out)
+            t.type(t.key("kcuu1"))
+            t.type(b"\x1bz")   # Escape and a key that make no sequence: both
+            t.type(t.key("kf1"))
+            time.sleep(0.5)
+            t.type(b"\x1d")
+            status, err = t.finish()
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(self.read("transcript"), b"key 0000\r\nkey 0048\r\nkey 001B\r\nkey 007A\r\n"
+                                                  b"key 0000\r\nkey 003B\r\n")
+        self.assertEqual(t.modes_after, t.modes)
+        self.assertNotIn(b"key", t.output)   # the terminal has the keypad's modes only
 
     def test_leaving_typed_ahead(self):
         # Ctrl-] already there when the program first asks for a key.
