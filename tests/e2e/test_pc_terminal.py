@@ -179,7 +179,10 @@ class Terminal:
         self.pump(0.3)
         self.modes_after = termios.tcgetattr(self.master)
         os.close(self.master)
-        err = self.process.stderr.read().decode("latin-1") if self.process.stderr else ""
+        err = ""
+        if self.process.stderr:
+            err = self.process.stderr.read().decode("latin-1")
+            self.process.stderr.close()
         return self.status, err
 
 
