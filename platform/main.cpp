@@ -15,6 +15,7 @@
 #include "machine/elf_symbols.h"
 #include "machine/machine.h"
 #include "options.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -65,12 +66,15 @@ int run(const Options& o) {
     if (!open_output(screen_out, o.screen_file, "screen file") ||
         !open_output(memory_out, o.memory_file, "memory dump"))
         return 1;
-    con.use_terminal_if_interactive();
     Bios bios(m, screen, con, clock);
     bios.init_data_area();
     bios.install(!o.boot.empty());
     if (o.max_instructions) m.set_instruction_limit(o.max_instructions);
     for (const RealAddr& a : o.trace_jumps) m.trace_jump(a);
+    // At a terminal: the screen shown there, and the keys typed there
+    // unless a key file gives them.
+    Terminal terminal(screen, o.keys.empty() && isatty(0), isatty(1));
+    con.use_terminal(&terminal);
 
     Dos dos(m, con, screen, clock);
     std::string error;
@@ -86,6 +90,7 @@ int run(const Options& o) {
         }
         dos.install();
         dos.country = o.country;
+        dos.line_input.history_on = con.interactive() && !o.no_history;
         // A fault in a program's own segment is named after its function.
         m.set_symbolizer([&dos](const Cpu& c) {
             auto it = dos.program_paths.find(dos.current_psp);
@@ -102,6 +107,7 @@ int run(const Options& o) {
 
     Machine::Stop why = m.run();
     con.flush();
+    terminal.finish();
     if (!m.stop_message().empty()) std::fprintf(stderr, "%s\n", m.stop_message().c_str());
     if (why == Machine::Stop::Halted && o.boot.empty()) {
         std::fprintf(stderr, "keldo-pc: the CPU halted with interrupts disabled\n%s",
@@ -128,6 +134,10 @@ int main(int argc, char** argv) {
     if (o.help) {
         std::fputs(usage_text(), stdout);
         return 0;
+    }
+    if (o.program.empty() && o.boot.empty() && !use_installed_shell(o, error)) {
+        std::fprintf(stderr, "keldo-pc: %s\n%s", error.c_str(), usage_text());
+        return 1;
     }
     try {
         return run(o);

@@ -3,13 +3,15 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 #include "dos/dos.h"
 #include "dos/drives.h"
 
 const char* usage_text() {
-    return "usage: keldo-pc [OPTIONS] PROGRAM [TAIL...]\n"
+    return "usage: keldo-pc [OPTIONS] [PROGRAM [TAIL...]]\n"
            "       keldo-pc [OPTIONS] --boot IMAGE\n"
+           "Without PROGRAM: the installed shell, its folder as Z:, the current folder as C:\n"
            "  --drive L=DIR          drive L: is the host folder DIR (repeatable; default C: = .)\n"
            "  --disk L=IMAGE[,fixed][,remote][,faulty][,readonly]   drive L: is a raw disk image\n"
            "  --label L=TEXT         volume label of drive L:\n"
@@ -19,14 +21,15 @@ const char* usage_text() {
            "  --clock YYYY-MM-DDTHH:MM:SS   DOS clock at start; then advances by instructions\n"
            "  --country N            country code of the country information (default 1)\n"
            "  --rows N               text rows: 25, 43 or 50\n"
-           "  --keys FILE|-          the keys typed\n"
+           "  --keys FILE|-          the keys typed (00h and a scan code: an extended key)\n"
+           "  --no-history           no history of earlier lines (Up, Down) in DOS line input\n"
            "  --screen FILE          write the text screen to FILE at exit\n"
            "  --dump-memory FILE     write conventional memory (640 KB) to FILE at exit\n"
            "  --max-instructions N   stop with status 4 after N instructions\n"
            "  --count-instructions   print the number of instructions on stderr at exit\n"
            "  --boot IMAGE           boot the disk image instead of running DOS\n"
            "  --trace-jump SEG:OFF   print the registers when execution first reaches SEG:OFF\n"
-           "On a terminal, Ctrl-] leaves keldo-pc.\n";
+           "At a terminal, the PC's screen is shown there, and Ctrl-] leaves keldo-pc.\n";
 }
 
 namespace {
@@ -163,6 +166,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             o.rows = int(n);
         } else if (a == "--keys") {
             if (!value("--keys", o.keys)) return false;
+        } else if (a == "--no-history") {
+            o.no_history = true;
         } else if (a == "--screen") {
             if (!value("--screen", o.screen_file)) return false;
         } else if (a == "--dump-memory") {
@@ -189,10 +194,7 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         }
     }
     if (o.boot.empty()) {
-        if (i >= argc) {
-            error = "no program given";
-            return false;
-        }
+        if (i >= argc) return true;   // the installed shell
         o.program = argv[i++];
         for (; i < argc; ++i) o.tail += (o.tail.empty() ? "" : " ") + std::string(argv[i]);
         if (o.tail.size() > 126) {
@@ -206,3 +208,63 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     return true;
 }
 
+
+namespace {
+
+// share/keldo/ of the build (beside keldo-pc) or of the installation
+// (beside bin/), where shell.com is; empty if neither has it.
+std::string shell_folder() {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "";
+    std::string dir(self, size_t(n));
+    dir.erase(dir.find_last_of('/'));
+    for (const char* share : {"/share/keldo", "/../share/keldo"}) {
+        std::string d = dir + share;
+        if (access((d + "/shell.com").c_str(), R_OK) == 0) return d;
+    }
+    return "";
+}
+
+bool letter_taken(const Options& o, char letter) {
+    for (const auto& d : o.disks)
+        if (d.letter == letter) return true;
+    return given_before(o.folders, letter);
+}
+
+}  // namespace
+
+bool use_installed_shell(Options& o, std::string& error) {
+    std::string dir = shell_folder();
+    if (dir.empty()) {
+        error = "no program given, and no shell.com in share/keldo beside keldo-pc";
+        return false;
+    }
+    char letter = 'Z';
+    while (letter > 'C' && letter_taken(o, letter)) --letter;
+    if (letter_taken(o, letter)) {
+        error = "no program given, and no drive letter left for the shell";
+        return false;
+    }
+    // C: is the current folder as it is without any folder drive.
+    if (o.folders.empty() && !letter_taken(o, 'C')) {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd)) {
+            error = "cannot read the current folder";
+            return false;
+        }
+        o.folders.push_back({'C', cwd});
+    }
+    o.folders.push_back({letter, dir});
+    o.program = std::string(1, letter) + ":\\SHELL.COM";
+    // Its programs (kld_boot) are found from every drive, and the shell
+    // itself as the command interpreter.
+    auto given = [&](const char* name) {
+        for (const std::string& e : o.env)
+            if (e.compare(0, std::strlen(name), name) == 0) return true;
+        return false;
+    };
+    if (!given("PATH=")) o.env.push_back(std::string("PATH=") + letter + ":\\");
+    if (!given("COMSPEC=")) o.env.push_back("COMSPEC=" + o.program);
+    return true;
+}

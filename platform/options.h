@@ -33,6 +33,7 @@ struct Options {
     std::string memory_file;             // --dump-memory FILE
     uint64_t max_instructions = 0;
     bool count_instructions = false;
+    bool no_history = false;             // --no-history
     std::string boot;                    // --boot IMAGE
     std::vector<RealAddr> trace_jumps;
     bool help = false;
@@ -40,6 +41,10 @@ struct Options {
 
 bool parse_options(int argc, char** argv, Options& o, std::string& error);
 const char* usage_text();
+// Without a program: the shell beside keldo-pc (share/keldo/ of the build
+// or of the installation) on the last free drive letter, C: the current
+// folder as without any drive. False when there is none.
+bool use_installed_shell(Options& o, std::string& error);
 // Sets up the drives of the options (folders, disks, labels, free space, cwd).
 bool configure_drives(Dos& dos, const Options& o, std::string& error);
 // Boot mode: loads sector 0 of the image and points the CPU at it.

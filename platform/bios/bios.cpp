@@ -21,23 +21,10 @@ int from_bcd(uint8_t v) { return (v >> 4) * 10 + (v & 15); }
 
 // ---- video ----------------------------------------------------------------
 
-void set_mode(Bios& b, Cpu& c) {
-    Screen& s = b.screen;
-    uint8_t mode = c.al() & 0x7F;
-    if (mode != 2 && mode != 3 && mode != 7) return;   // text modes only
-    b.m.wr8(BDA + 0x49, mode);
-    s.set_active_page(0);
-    for (int p = 0; p < s.pages(); ++p) s.set_cursor(p, 0, 0);
-    if (!(c.al() & 0x80)) {
-        s.scroll_up(0, 0x07, 0, 0, s.rows() - 1, Screen::COLS - 1);
-        b.con.terminal_clear();
-    }
-}
+// AL: the mode; bit 7 keeps video memory as it is.
+void set_mode(Bios& b, Cpu& c) { b.screen.set_mode(c.al() & 0x7F, c.al() & 0x80); }
 
-void set_cursor(Bios& b, Cpu& c) {
-    b.screen.set_cursor(c.bh(), c.dh(), c.dl());
-    if (c.bh() == b.screen.active_page()) b.con.terminal_cursor(c.dh(), c.dl());
-}
+void set_cursor(Bios& b, Cpu& c) { b.screen.set_cursor(c.bh(), c.dh(), c.dl()); }
 
 void get_cursor(Bios& b, Cpu& c) {
     c.set_dh(uint8_t(b.screen.cursor_row(c.bh())));
@@ -46,20 +33,13 @@ void get_cursor(Bios& b, Cpu& c) {
     c.set_ax(0);
 }
 
-void select_page(Bios& b, Cpu& c) {
-    if (c.al() == b.screen.active_page()) return;   // command interpreters select page 0 all the time
-    if (b.screen.set_active_page(c.al())) b.con.terminal_redraw(0, b.screen.rows() - 1);
-}
+void select_page(Bios& b, Cpu& c) { b.screen.set_active_page(c.al()); }
 
 // 06h and 07h: AL lines (0: blank), BH attribute, CH,CL to DH,DL.
 void scroll(Bios& b, Cpu& c, bool up) {
     Screen& s = b.screen;
-    int top = c.ch(), left = c.cl(), bottom = c.dh(), right = c.dl();
-    if (up) s.scroll_up(c.al(), c.bh(), top, left, bottom, right);
-    else s.scroll_down(c.al(), c.bh(), top, left, bottom, right);
-    bool whole = top == 0 && left == 0 && bottom >= s.rows() - 1 && right >= Screen::COLS - 1;
-    if (whole && (c.al() == 0 || c.al() >= s.rows())) b.con.terminal_clear();
-    else b.con.terminal_redraw(top, bottom);
+    if (up) s.scroll_up(c.al(), c.bh(), c.ch(), c.cl(), c.dh(), c.dl());
+    else s.scroll_down(c.al(), c.bh(), c.ch(), c.cl(), c.dh(), c.dl());
 }
 
 void read_cell(Bios& b, Cpu& c) {
@@ -72,21 +52,24 @@ void read_cell(Bios& b, Cpu& c) {
 void write_cells(Bios& b, Cpu& c, bool with_attribute) {
     Screen& s = b.screen;
     int page = c.bh(), row = s.cursor_row(page), col = s.cursor_col(page);
-    int last = row;
     for (uint16_t i = 0; i < c.cx(); ++i) {
-        int r = row + (col + i) / Screen::COLS, k = (col + i) % Screen::COLS;
+        int r = row + (col + i) / s.cols(), k = (col + i) % s.cols();
         if (r >= s.rows()) break;
         uint8_t attr = with_attribute ? c.bl() : uint8_t(s.read_cell(page, r, k) >> 8);
         s.write_cell(page, r, k, c.al(), attr);
-        last = r;
     }
-    if (page == s.active_page()) b.con.terminal_redraw(row, last);
 }
 
 void video_state(Bios& b, Cpu& c) {
     c.set_al(b.m.rd8(BDA + 0x49));
-    c.set_ah(Screen::COLS);
+    c.set_ah(uint8_t(b.screen.cols()));
     c.set_bh(uint8_t(b.screen.active_page()));
+}
+
+// 10h: of the palette services only 03h, bit 7 of the attribute as
+// blinking (BL=1) or as a bright background (BL=0).
+void palette(Bios& b, Cpu& c) {
+    if (c.al() == 0x03 && c.bl() <= 1) b.screen.set_blink(c.bl() == 1);
 }
 
 void font_info(Bios& b, Cpu& c) {
@@ -124,26 +107,44 @@ void video(Bios& b, Cpu& c) {
     case 0x0A: write_cells(b, c, false); break;
     case 0x0E: b.con.out(c.al()); break;
     case 0x0F: video_state(b, c); break;
+    case 0x10: palette(b, c); break;
     case 0x11: font_info(b, c); break;
     case 0x12: video_subsystem(b, c); break;
     case 0x1A: display_combination(b, c); break;
-    default: break;   // palettes, pixels, fonts: nothing to do in text mode
+    default: break;   // pixels, fonts: nothing to do
     }
 }
 
 // ---- keyboard -------------------------------------------------------------
 
-void key_status(Bios& b, Cpu& c) {
+// Keys only the enhanced keyboard has: F11 and F12, and the cursor keys
+// with Ctrl or Alt that the first keyboards did not give. 00h and 01h pass
+// over them, as the BIOS does; 10h and 11h give them.
+bool enhanced_only(uint16_t key) { return (key & 0xFF) == 0 && (key >> 8) > 0x84; }
+
+void read_key(Bios& b, Cpu& c, bool enhanced) {
+    uint16_t key = b.con.wait_key();
+    while (!enhanced && enhanced_only(key) && !b.m.stopped()) key = b.con.wait_key();
+    c.set_ax(key);
+}
+
+void key_status(Bios& b, Cpu& c, bool enhanced) {
     uint16_t key = 0;
     bool ready = b.con.key_pending() && b.con.peek_pending(key);
+    while (ready && !enhanced && enhanced_only(key)) {
+        b.con.wait_key();   // taken from the buffer, as the BIOS drops it
+        ready = b.con.key_pending() && b.con.peek_pending(key);
+    }
     c.set_zero(!ready);
     if (ready) c.set_ax(key);
 }
 
 void keyboard(Bios& b, Cpu& c) {
     switch (c.ah()) {
-    case 0x00: case 0x10: c.set_ax(b.con.wait_key()); break;
-    case 0x01: case 0x11: key_status(b, c); break;
+    case 0x00: read_key(b, c, false); break;
+    case 0x10: read_key(b, c, true); break;
+    case 0x01: key_status(b, c, false); break;
+    case 0x11: key_status(b, c, true); break;
     case 0x02: case 0x12: c.set_al(b.m.rd8(BDA + 0x17)); break;
     case 0x05: c.set_al(b.con.store_key(c.cx()) ? 0 : 1); break;
     default: break;
@@ -233,9 +234,7 @@ void Bios::init_data_area() {
     m.wr16(BDA + 0x13, 640);               // conventional memory in KB
     m.wr16(BDA + 0x1A, 0x1E);              // keyboard buffer head and tail
     m.wr16(BDA + 0x1C, 0x1E);
-    m.wr8(BDA + 0x49, 3);                  // video mode
-    m.wr16(BDA + 0x4A, Screen::COLS);
-    m.wr16(BDA + 0x4C, uint16_t(((screen.rows() * Screen::COLS * 2) + 0xFFF) & ~0xFFF));
+    screen.store_mode_fields();            // video mode, columns, page size
     m.wr16(BDA + 0x60, 0x0607);            // cursor shape
     m.wr16(BDA + 0x63, 0x3D4);
     m.wr8(BDA + 0x84, uint8_t(screen.rows() - 1));

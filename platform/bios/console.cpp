@@ -2,11 +2,7 @@
 #include "bios/console.h"
 #include <algorithm>
 #include <cstring>
-#include <csignal>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -32,10 +28,27 @@ constexpr uint16_t kCodePage437[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// What a text cell shows for the control characters 00h to 1Fh.
+constexpr uint16_t kControlGlyphs[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
 }  // namespace
 
+uint32_t cp437_to_unicode(uint8_t ch) { return ch < 0x80 ? ch : kCodePage437[ch - 0x80]; }
+
+uint32_t cp437_glyph(uint8_t ch) {
+    if (ch == 0) return ' ';
+    if (ch < 0x20) return kControlGlyphs[ch];
+    if (ch == 0x7F) return 0x2302;
+    return cp437_to_unicode(ch);
+}
+
 std::string cp437_to_utf8(uint8_t ch) {
-    uint32_t u = ch < 0x80 ? ch : kCodePage437[ch - 0x80];
+    uint32_t u = cp437_to_unicode(ch);
     std::string out;
     if (u < 0x80) {
         out += char(u);
@@ -52,23 +65,85 @@ std::string cp437_to_utf8(uint8_t ch) {
 
 // ---- screen ---------------------------------------------------------------
 
+namespace {
+
+// The video modes the BIOS sets: columns, text or graphics, and the value
+// of the mode select register the BIOS data area keeps at 0040:0065h.
+struct VideoMode {
+    int number, cols;
+    bool text;
+    uint8_t select;
+};
+constexpr VideoMode kModes[] = {
+    {0x00, 40, true, 0x2C},  {0x01, 40, true, 0x28},  {0x02, 80, true, 0x2D},  {0x03, 80, true, 0x29},
+    {0x04, 40, false, 0x2A}, {0x05, 40, false, 0x2E}, {0x06, 80, false, 0x1E}, {0x07, 80, true, 0x29},
+    {0x0D, 40, false, 0x29}, {0x0E, 80, false, 0x29}, {0x0F, 80, false, 0x29}, {0x10, 80, false, 0x29},
+    {0x11, 80, false, 0x29}, {0x12, 80, false, 0x29}, {0x13, 40, false, 0x29},
+};
+constexpr uint8_t SELECT_BLINK = 0x20;
+
+const VideoMode* find_mode(int number) {
+    for (const VideoMode& v : kModes)
+        if (v.number == number) return &v;
+    return nullptr;
+}
+
+}  // namespace
+
 Screen::Screen(Machine& m, int rows) : m_(m), rows_(rows) {
+    lay_out();
+    blank_pages();
+}
+
+void Screen::blank_pages() {
     for (int p = 0; p < pages(); ++p)
         for (int r = 0; r < rows_; ++r)
-            for (int c = 0; c < COLS; ++c) write_cell(p, r, c, ' ', 0x07);
+            for (int c = 0; c < cols_; ++c) write_cell(p, r, c, ' ', 0x07);
 }
 
-uint32_t Screen::page_size() const { return uint32_t(((rows_ * COLS * 2) + 0xFFF) & ~0xFFF); }
-
-// The pages that fit into the 32 KB of colour text memory.
-int Screen::pages() const { return int(0x8000 / page_size()); }
-
-uint32_t Screen::cell(int page, int row, int col) const {
-    return (uint32_t(layout::VIDEO_SEG) << 4) + page * page_size() + uint32_t(row * COLS + col) * 2;
+bool Screen::set_mode(int mode, bool keep) {
+    const VideoMode* v = find_mode(mode);
+    if (!v) return false;
+    mode_ = mode;
+    cols_ = v->cols;
+    text_ = v->text;
+    blink_ = true;
+    lay_out();
+    store_mode_fields();
+    set_active_page(0);
+    for (int p = 0; p < 8; ++p) set_cursor(p, 0, 0);
+    if (!keep) blank_pages();
+    return true;
 }
 
-bool Screen::inside(int page, int row, int col) const {
-    return page >= 0 && page < pages() && row >= 0 && row < rows_ && col >= 0 && col < COLS;
+void Screen::store_mode_fields() {
+    const VideoMode* v = find_mode(mode_);
+    m_.wr8(BDA + 0x49, uint8_t(mode_));
+    m_.wr16(BDA + 0x4A, uint16_t(cols_));
+    m_.wr16(BDA + 0x4C, uint16_t(page_size()));
+    m_.wr8(BDA + 0x65, uint8_t((v->select & ~SELECT_BLINK) | (blink_ ? SELECT_BLINK : 0)));
+}
+
+void Screen::set_blink(bool on) {
+    blink_ = on;
+    m_.wr8(BDA + 0x65, uint8_t((m_.rd8(BDA + 0x65) & ~SELECT_BLINK) | (on ? SELECT_BLINK : 0)));
+}
+
+// INT 10h 01h: bit 5 of the start line hides the cursor, and so does a
+// start line below the end line, as on a VGA.
+bool Screen::cursor_hidden() const {
+    uint8_t end = m_.rd8(BDA + 0x60), start = m_.rd8(BDA + 0x61);
+    return (start & 0x20) || (start & 0x1F) > (end & 0x1F);
+}
+
+// A page is the screen's cells rounded up to 2 KB in 40 columns (as the
+// BIOS has them) and to 4 KB in 80; as many pages as fit into the 32 KB of
+// text memory.
+void Screen::lay_out() {
+    uint32_t unit = cols_ == 40 ? 0x800 : 0x1000;
+    page_bytes_ = (uint32_t(rows_ * cols_ * 2) + unit - 1) & ~(unit - 1);
+    pages_ = int(0x8000 / page_bytes_);
+    base_ = uint32_t(mode_ == 7 ? 0xB000 : layout::VIDEO_SEG) << 4;
 }
 
 void Screen::write_cell(int page, int row, int col, uint8_t ch, uint8_t attr) {
@@ -99,16 +174,16 @@ void Screen::set_cursor(int page, int row, int col) {
 
 void Screen::scroll(int lines, uint8_t attr, int top, int left, int bottom, int right, int page, bool up) {
     bottom = std::min(bottom, rows_ - 1);
-    right = std::min(right, COLS - 1);
+    right = std::min(right, cols_ - 1);
     if (top > bottom || left > right) return;
     if (!inside(page, top, left)) return;   // a page beyond the screen's: nothing to write
     int height = bottom - top + 1;
     if (lines == 0 || lines > height) lines = height;   // 0: blank the window
-    if (left == 0 && right == COLS - 1 && lines < height) {
+    if (left == 0 && right == cols_ - 1 && lines < height) {
         // Whole rows lie one after the other: the rows that stay move in one
         // piece, as scrolling is what most console output costs.
         int from = up ? top + lines : top, to = up ? top : top + lines;
-        m_.move(cell(page, to, 0), cell(page, from, 0), uint32_t(height - lines) * COLS * 2);
+        m_.move(cell(page, to, 0), cell(page, from, 0), uint32_t((height - lines) * cols_ * 2));
         top = up ? bottom - lines + 1 : top;
         bottom = top + lines - 1;
         height = lines;
@@ -142,23 +217,26 @@ void Screen::scroll_down(int lines, uint8_t attr, int top, int left, int bottom,
 // is written with the attribute already in its cell.
 void Screen::put(uint8_t ch) {
     int page = active_page();
-    int row = std::min(cursor_row(page), rows_ - 1), col = std::min(cursor_col(page), COLS - 1);
+    int row = std::min(cursor_row(page), rows_ - 1), col = std::min(cursor_col(page), cols_ - 1);
     switch (ch) {
     case '\r': col = 0; break;
     case '\n': ++row; break;
     case 8: if (col > 0) --col; break;
     case 7: break;
     default: {
-        uint8_t attr = uint8_t(read_cell(page, row, col) >> 8);
-        write_cell(page, row, col, ch, attr ? attr : 0x07);
-        if (++col >= COLS) {
+        if (inside(page, row, col)) {
+            uint32_t at = cell(page, row, col);
+            m_.wr8(at, ch);
+            if (!m_.rd8(at + 1)) m_.wr8(at + 1, 0x07);
+        }
+        if (++col >= cols_) {
             col = 0;
             ++row;
         }
     }
     }
     if (row >= rows_) {
-        scroll(1, 0x07, 0, 0, rows_ - 1, COLS - 1, page, true);
+        scroll(1, 0x07, 0, 0, rows_ - 1, cols_ - 1, page, true);
         row = rows_ - 1;
     }
     set_cursor(page, row, col);
@@ -169,7 +247,7 @@ std::string Screen::dump() const {
     int page = active_page();
     for (int r = 0; r < rows_; ++r) {
         std::string line;
-        for (int c = 0; c < COLS; ++c) {
+        for (int c = 0; c < cols_; ++c) {
             uint8_t ch = uint8_t(read_cell(page, r, c));
             line += ch ? char(ch) : ' ';
         }
@@ -180,39 +258,12 @@ std::string Screen::dump() const {
     return out;
 }
 
-namespace {
-
-// The terminal's settings at start, put back at exit and on a fatal signal.
-termios g_saved_termios;
-bool g_termios_saved = false;
-
-void restore_terminal() {
-    if (g_termios_saved) tcsetattr(0, TCSANOW, &g_saved_termios);
-}
-
-void restore_and_die(int sig) {
-    restore_terminal();
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-}  // namespace
-
 // ---- console --------------------------------------------------------------
 
 // What a terminal shows is text in UTF-8; a transcript keeps the bytes.
 Console::Console(Machine& m, Screen& s) : m_(m), screen_(s), utf8_terminal_(isatty(1)) {}
 
 Console::~Console() {
-    if (terminal_screen_) {
-        // The whole terminal scrolls again; the terminal's cursor goes below
-        // the emulated screen's.
-        std::fprintf(stdout, "\x1b[r\x1b[%d;1H\r\n", screen_.cursor_row(screen_.active_page()) + 1);
-    }
-    if (raw_terminal_) {
-        std::fflush(stdout);
-        restore_terminal();
-    }
     if (keys_ && keys_ != stdin) std::fclose(keys_);
 }
 
@@ -231,127 +282,56 @@ bool Console::open_keys(const std::string& path) {
     return keys_ != nullptr;
 }
 
-void Console::use_terminal_if_interactive() {
-    if (keys_) return;
-    keys_ = stdin;
-    if (!isatty(0) || tcgetattr(0, &g_saved_termios) != 0) return;
-    g_termios_saved = true;
-    termios raw = g_saved_termios;
-    cfmakeraw(&raw);   // Ctrl-C is a key for DOS; the programs send CR LF themselves
-    tcsetattr(0, TCSANOW, &raw);
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT}) signal(sig, restore_and_die);
-    raw_terminal_ = true;
-    terminal_screen_ = isatty(1);   // screen operations only where they can be seen
-    if (terminal_screen_) {
-        // The terminal starts as the emulated screen does: blank, the cursor
-        // at the top, and scrolling at its last row.
-        winsize size{};
-        std::fputs("\x1b[H\x1b[2J", stdout);
-        if (ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_row > screen_.rows())
-            std::fprintf(stdout, "\x1b[1;%dr\x1b[H", screen_.rows());
-    }
+// Without a key file the keys are the terminal's when it reads them, else
+// standard input's.
+void Console::use_terminal(TerminalLink* terminal) {
+    terminal_ = terminal;
+    transcript_ = !terminal || !terminal->shows_screen();
+    typing_ = !keys_ && terminal && terminal->reads_keys();
+    if (!keys_ && !typing_) keys_ = stdin;
 }
 
 void Console::out(uint8_t ch) {
-    if (ch >= 0x80 && utf8_terminal_) std::fputs(cp437_to_utf8(ch).c_str(), stdout);
-    else std::fputc(ch, stdout);
+    if (transcript_) {
+        if (ch >= 0x80 && utf8_terminal_) std::fputs(cp437_to_utf8(ch).c_str(), stdout);
+        else std::fputc(ch, stdout);
+    }
     screen_.put(ch);
 }
 
-void Console::terminal_clear() {
-    if (terminal_screen_) std::fputs("\x1b[H\x1b[2J", stdout);
-}
-
-void Console::terminal_cursor(int row, int col) {
-    if (terminal_screen_) std::fprintf(stdout, "\x1b[%d;%dH", row + 1, col + 1);
-}
-
-// Rows the BIOS changed without teletype output, drawn again on the terminal.
-void Console::terminal_redraw(int top, int bottom) {
-    if (!terminal_screen_) return;
-    int page = screen_.active_page();
-    for (int r = std::max(top, 0); r <= std::min(bottom, screen_.rows() - 1); ++r) {
-        std::string line;
-        for (int c = 0; c < Screen::COLS; ++c) {
-            uint8_t ch = uint8_t(screen_.read_cell(page, r, c));
-            line += ch < 0x20 ? std::string(1, ' ') : cp437_to_utf8(ch);
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        std::fprintf(stdout, "\x1b[%d;1H%s\x1b[K", r + 1, line.c_str());
-    }
-    terminal_cursor(screen_.cursor_row(page), screen_.cursor_col(page));
-}
-
-int Console::read_source_byte(int wait_ms) {
-    if (!keys_) return -1;
-    if (raw_terminal_) {
-        std::fflush(stdout);
-        pollfd p{0, POLLIN, 0};
-        if (poll(&p, 1, wait_ms) <= 0) return -2;   // nothing typed yet
-        unsigned char b;
-        if (::read(0, &b, 1) != 1) return -1;
-        return b;
-    }
-    int b = std::fgetc(keys_);
-    return b == EOF ? -1 : b;
-}
-
-namespace {
-
-// The keys a terminal sends as escape sequences: "ESC [ x", "ESC O x" or
-// "ESC [ n ~", and the PC scan codes they stand for.
-struct EscapeKey {
-    const char* sequence;   // after the ESC
-    uint8_t scan;
-};
-constexpr EscapeKey kEscapeKeys[] = {
-    {"[A", 0x48}, {"[B", 0x50}, {"[C", 0x4D}, {"[D", 0x4B}, {"[H", 0x47}, {"[F", 0x4F},
-    {"OH", 0x47}, {"OF", 0x4F}, {"[1~", 0x47}, {"[2~", 0x52}, {"[3~", 0x53}, {"[4~", 0x4F},
-    {"[5~", 0x49}, {"[6~", 0x51}, {"OP", 0x3B}, {"OQ", 0x3C}, {"OR", 0x3D}, {"OS", 0x3E},
-    {"[15~", 0x3F}, {"[17~", 0x40}, {"[18~", 0x41}, {"[19~", 0x42}, {"[20~", 0x43}, {"[21~", 0x44},
-};
-
-}  // namespace
-
-// Turns a terminal's escape sequence into an extended key; a lone Escape,
-// or a sequence it does not know, stays the bytes it is.
-void Console::terminal_escape() {
-    std::string seq;
-    for (;;) {
-        int b = read_source_byte(30);
-        if (b < 0) break;
-        seq += char(b);
-        bool prefix = false;
-        for (const EscapeKey& k : kEscapeKeys) {
-            if (seq == k.sequence) {
-                pending_.push_back(uint16_t(k.scan << 8));
-                return;
-            }
-            if (std::string(k.sequence).compare(0, seq.size(), seq) == 0) prefix = true;
-        }
-        if (!prefix) break;
-    }
-    pending_.push_back(key_for_ascii(27));
-    for (char ch : seq) pending_.push_back(key_for_ascii(uint8_t(ch)));
-}
-
-// One byte of the source into the pending keys. wait_ms: how long to wait
-// for a typed key at a terminal (-1: until one comes).
+// One key from the source into the pending keys. wait_ms: how long to wait
+// for a typed key at a terminal (-1: until one comes). In a key file a 00h
+// byte is followed by the scan code of an extended key.
 bool Console::fetch_key(int wait_ms) {
     for (;;) {
         // After Ctrl-] (taken by an earlier look at the terminal) nothing
         // more is read: a wait for a key would never end.
         if (m_.stopped()) return false;
-        int b = read_source_byte(wait_ms);
-        if (b < 0) return false;
-        if (raw_terminal_) {
+        int b;
+        if (typing_) {
+            if (transcript_) std::fflush(stdout);   // what the terminal shows so far
+            TerminalLink::Typed t = terminal_->read(wait_ms);
+            if (t.kind == TerminalLink::Typed::NONE) return false;
+            if (t.kind == TerminalLink::Typed::KEY) {
+                last_was_cr_ = false;
+                pending_.push_back(t.value);
+                return true;
+            }
+            b = t.value;
             if (b == HOST_EXIT_KEY) {
                 m_.stop(Machine::Stop::Exit, 0);
                 return false;
             }
             if (b == 0x7F) b = 8;   // the terminal's Backspace
-            if (b == 27) {
-                terminal_escape();
+        } else {
+            if (!keys_) return false;
+            b = std::fgetc(keys_);
+            if (b == EOF) return false;
+            if (b == 0) {
+                int scan = std::fgetc(keys_);
+                if (scan == EOF) return false;
+                last_was_cr_ = false;
+                pending_.push_back(uint16_t(scan << 8));
                 return true;
             }
         }
@@ -370,17 +350,19 @@ bool Console::fetch_key(int wait_ms) {
 // At a terminal keys come when they are typed: everything typed so far
 // waits in the pending keys, as in the BIOS keyboard buffer.
 void Console::drain_terminal() {
-    while (raw_terminal_ && pending_.size() < 16 && fetch_key(0)) {}
+    while (typing_ && pending_.size() < 16 && fetch_key(0)) {}
 }
 
 void Console::poll_terminal() {
-    while (raw_terminal_ && !m_.stopped() && fetch_key(0)) {}
+    if (!terminal_) return;
+    terminal_->tick();
+    while (typing_ && !m_.stopped() && fetch_key(0)) {}
 }
 
 bool Console::key_pending() {
     drain_terminal();
     if (!pending_.empty()) return true;
-    if (raw_terminal_ || fetch_key(0)) return !pending_.empty();
+    if (typing_ || fetch_key(0)) return !pending_.empty();
     // The keys have run out: a program that only polls would wait forever.
     if (++empty_polls_ >= POLLS_AT_END && !m_.stopped()) give_up();
     return false;

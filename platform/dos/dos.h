@@ -9,6 +9,7 @@
 #include <vector>
 #include "machine/clock.h"
 #include "bios/console.h"
+#include "dos/dos_console.h"
 #include "machine/guest.h"
 #include "machine/machine.h"
 
@@ -160,10 +161,13 @@ public:
     std::shared_ptr<FileObject> console_device, nul_device;
 
     // Console services shared with the CON device.
-    // Reads a line with editing and echo into text (at most max-1 characters
-    // before the Enter). Echo goes to the console, or with echo_stdout to
-    // standard output. False when a Ctrl-C took over or the run ended.
+    // Reads a line with DOS's editing keys and echo into text (at most max-1
+    // characters before the Enter). With echo_stdout (0Ah) the echo goes to
+    // standard output and text holds the template on entry; otherwise (CON)
+    // to the console, and the template is the line CON read last. False
+    // when a Ctrl-C took over or the run ended.
     bool read_line(Cpu& c, std::string& text, unsigned max, bool echo_stdout = false);
+    LineInput line_input;
     bool console_out(Cpu& c, uint8_t ch);      // Ctrl-C check, then console_put; false: Ctrl-C took over
     void console_put(uint8_t ch);              // to the console, tabs expanded
     bool check_ctrl_c(Cpu& c);                 // true when a Ctrl-C took over

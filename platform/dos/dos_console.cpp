@@ -1,6 +1,7 @@
 // Console services: character and line input and output through the
 // standard handles, and Ctrl-C with the program's INT 23h handler.
 #include <algorithm>
+#include <utility>
 #include "dos/dos.h"
 
 namespace {
@@ -113,71 +114,222 @@ int Dos::stdin_char(Cpu& c, bool check) {
     return ch;
 }
 
-bool Dos::read_line(Cpu& c, std::string& text, unsigned max, bool echo_stdout) {
-    text.clear();
-    auto echo = [&](uint8_t ch) {
-        if (echo_stdout) stdout_char(c, ch, false);
-        else console_put(ch);
-    };
-    auto echo_text = [&](const char* s) {
-        while (*s) echo(uint8_t(*s++));
-    };
-    const unsigned start = column;
-    std::vector<unsigned> starts;   // the column where each character's echo began
-    unsigned col = start;
-    extended_scan = -1;
+namespace {
+
+// The keys of DOS line editing, by scan code.
+namespace edit {
+constexpr uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40, UP = 0x48, LEFT = 0x4B,
+                  RIGHT = 0x4D, DOWN = 0x50, INS = 0x52, DEL = 0x53;
+}
+
+// One line of DOS line input: the line typed so far against the template,
+// with a position in the template that every character typed or copied
+// moves on by one (in insert mode a character typed does not).
+class LineEditor {
+public:
+    LineEditor(Dos& dos, Cpu& c, unsigned max, bool echo_stdout, std::string templ)
+        : dos_(dos), c_(c), max_(max), echo_stdout_(echo_stdout), template_(std::move(templ)),
+          start_(dos.column), col_(dos.column), recalled_(dos.line_input.history.size()) {}
+    bool run(std::string& text);   // false: a Ctrl-C took over or the run ended
+
+private:
+    int key(bool& extended);       // the next key; -1: the run ended
+    bool edit(uint8_t scan);       // an extended key; false: a Ctrl-C took over
+    void echo(uint8_t ch);
+    void echo_text(const char* s);
+    bool add(uint8_t ch, bool from_template);   // false: the line is full
+    void take_back();
+    void copy_template(size_t end);
+    int template_find(bool& ctrl_c);   // F2 and F4: the character typed next, in what the template has left
+    void start_over(const char* mark);
+    void recall(size_t entry);
+
+    Dos& dos_;
+    Cpu& c_;
+    unsigned max_;
+    bool echo_stdout_;
+    std::string template_, text_;
+    size_t pos_ = 0;                   // in the template
+    bool insert_ = false;
+    std::vector<unsigned> starts_;     // the column where each character's echo began
+    std::vector<uint8_t> advanced_;    // how far each character moved the template position
+    unsigned start_, col_;
+    size_t recalled_;                  // the history entry shown (size: none)
+};
+
+void LineEditor::echo(uint8_t ch) {
+    if (echo_stdout_) dos_.stdout_char(c_, ch, false);
+    else dos_.console_put(ch);
+}
+
+void LineEditor::echo_text(const char* s) {
+    while (*s) echo(uint8_t(*s++));
+}
+
+int LineEditor::key(bool& extended) {
+    bool scan;
+    uint8_t ch = dos_.next_key(scan);
+    if (dos_.m.stopped()) return -1;
+    extended = dos_.extended_scan >= 0;
+    if (extended) ch = dos_.next_key(scan);
+    return ch;
+}
+
+bool LineEditor::run(std::string& text) {
+    dos_.extended_scan = -1;
     for (;;) {
-        bool scan;
-        uint8_t ch = next_key(scan);
-        if (m.stopped()) return false;
-        if (extended_scan >= 0) {   // function and cursor keys do not edit the line
-            next_key(scan);
+        bool extended;
+        int ch = key(extended);
+        if (ch < 0) return false;
+        if (extended) {
+            if (!edit(uint8_t(ch))) return false;
             continue;
         }
-        if (ch == 3) {
-            ctrl_c(c);
+        switch (ch) {
+        case 3:
+            dos_.ctrl_c(c_);
             return false;
-        }
-        if (ch == '\r') {
+        case '\r':
             echo('\r');
             echo('\n');
-            return true;
-        }
-        if (ch == 8 || ch == 0x7F) {
-            if (!text.empty()) {
-                text.pop_back();
-                unsigned back = col - starts.back();
-                starts.pop_back();
-                for (unsigned i = 0; i < back; ++i) echo_text("\b \b");
-                col -= back;
+            text = text_;
+            if (dos_.line_input.history_on && !text_.empty()) {
+                auto& h = dos_.line_input.history;
+                if (h.empty() || h.back() != text_) h.push_back(text_);
+                if (h.size() > LineInput::HISTORY_LINES) h.erase(h.begin());
             }
-            continue;
+            return true;
+        case 8: case 0x7F: take_back(); break;
+        case 27: start_over("\\"); break;   // the line cancelled, the template kept
+        default: add(uint8_t(ch), false);
         }
-        if (ch == 27) {   // Escape: the line starts over below, at the same column
-            echo_text("\\\r\n");
-            for (unsigned i = 0; i < start; ++i) echo(' ');
-            text.clear();
-            starts.clear();
-            col = start;
-            continue;
-        }
-        if (text.size() + 1 >= max) {
-            echo(7);   // the buffer is full: ring the bell
-            continue;
-        }
-        text += char(ch);
-        starts.push_back(col);
-        unsigned width = echo_width(ch, col);
-        if (ch == 9) {
-            for (unsigned i = 0; i < width; ++i) echo(' ');
-        } else if (ch < 0x20) {
-            echo('^');
-            echo(uint8_t(ch + 0x40));
-        } else {
-            echo(ch);
-        }
-        col += width;
     }
+}
+
+bool LineEditor::edit(uint8_t scan) {
+    bool ctrl_c = false;
+    int found;
+    switch (scan) {
+    case edit::F1: case edit::RIGHT: copy_template(pos_ + 1); break;
+    case edit::F2:
+        found = template_find(ctrl_c);
+        if (found >= 0) copy_template(size_t(found));
+        break;
+    case edit::F3: copy_template(template_.size()); break;
+    case edit::F4:
+        found = template_find(ctrl_c);
+        if (found >= 0) pos_ = size_t(found);
+        break;
+    case edit::F5:
+        template_ = text_;
+        start_over("@");
+        break;
+    case edit::F6: add(0x1A, false); break;
+    case edit::INS: insert_ = !insert_; break;
+    case edit::DEL: if (pos_ < template_.size()) ++pos_; break;
+    case edit::LEFT: take_back(); break;
+    case edit::UP:
+        if (dos_.line_input.history_on && recalled_ > 0) recall(recalled_ - 1);
+        break;
+    case edit::DOWN:
+        if (dos_.line_input.history_on && recalled_ < dos_.line_input.history.size()) recall(recalled_ + 1);
+        break;
+    default: break;   // other keys do not edit the line
+    }
+    if (ctrl_c) dos_.ctrl_c(c_);
+    return !ctrl_c && !dos_.m.stopped();
+}
+
+bool LineEditor::add(uint8_t ch, bool from_template) {
+    if (text_.size() + 1 >= max_) {
+        echo(7);   // the buffer is full: ring the bell
+        return false;
+    }
+    text_ += char(ch);
+    starts_.push_back(col_);
+    uint8_t advance = insert_ && !from_template ? 0 : 1;
+    advanced_.push_back(advance);
+    pos_ += advance;
+    unsigned width = echo_width(ch, col_);
+    if (ch == 9) {
+        for (unsigned i = 0; i < width; ++i) echo(' ');
+    } else if (ch < 0x20) {
+        echo('^');
+        echo(uint8_t(ch + 0x40));
+    } else {
+        echo(ch);
+    }
+    col_ += width;
+    return true;
+}
+
+void LineEditor::take_back() {
+    if (text_.empty()) return;
+    text_.pop_back();
+    unsigned back = col_ - starts_.back();
+    starts_.pop_back();
+    pos_ -= std::min<size_t>(pos_, advanced_.back());
+    advanced_.pop_back();
+    for (unsigned i = 0; i < back; ++i) echo_text("\b \b");
+    col_ -= back;
+}
+
+// The template's characters from the position up to end, as far as the
+// line has room.
+void LineEditor::copy_template(size_t end) {
+    end = std::min(end, template_.size());
+    while (pos_ < end && add(uint8_t(template_[pos_]), true)) {}
+}
+
+int LineEditor::template_find(bool& ctrl_c) {
+    bool extended;
+    int ch = key(extended);
+    if (ch < 0 || extended) return -1;
+    if (ch == 3) {
+        ctrl_c = true;
+        return -1;
+    }
+    if (pos_ >= template_.size()) return -1;
+    size_t at = template_.find(char(ch), pos_ + 1);
+    return at == std::string::npos ? -1 : int(at);
+}
+
+// Escape and F5: the mark, and the line starts over below at the same
+// column, from the start of the template.
+void LineEditor::start_over(const char* mark) {
+    echo_text(mark);
+    echo_text("\r\n");
+    for (unsigned i = 0; i < start_; ++i) echo(' ');
+    text_.clear();
+    starts_.clear();
+    advanced_.clear();
+    col_ = start_;
+    pos_ = 0;
+    insert_ = false;
+}
+
+// Up and Down at a terminal: an earlier line in place of the line typed.
+void LineEditor::recall(size_t entry) {
+    recalled_ = entry;
+    while (!text_.empty()) take_back();
+    const auto& h = dos_.line_input.history;
+    std::string line = entry < h.size() ? h[entry] : std::string();
+    bool was_insert = insert_;
+    insert_ = false;
+    for (char ch : line)
+        if (!add(uint8_t(ch), false)) break;
+    insert_ = was_insert;
+}
+
+}  // namespace
+
+bool Dos::read_line(Cpu& c, std::string& text, unsigned max, bool echo_stdout) {
+    std::string templ = echo_stdout ? text : line_input.con_template;
+    text.clear();
+    LineEditor editor(*this, c, max, echo_stdout, templ);
+    if (!editor.run(text)) return false;
+    if (!echo_stdout) line_input.con_template = text;
+    return true;
 }
 
 // ---- Ctrl-C --------------------------------------------------------------
@@ -267,6 +419,11 @@ void buffered_input(Dos& dos, Cpu& c) {
     if (max == 0) return;   // no room even for the Enter: nothing is read
     std::string text;
     if (dos.stdin_is_console()) {
+        // The template: the line the buffer holds, its count on entry and
+        // a CR after it.
+        unsigned count = dos.m.rd8(buf + 1);
+        if (count < max && dos.m.rd8(buf + 2 + count) == '\r')
+            for (unsigned i = 0; i < count; ++i) text += char(dos.m.rd8(buf + 2 + i));
         if (!dos.read_line(c, text, max, true)) return;
     } else {
         if (dos.check_ctrl_c(c)) return;

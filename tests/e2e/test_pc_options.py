@@ -36,7 +36,6 @@ class CommandLineTest(DriveTest):
 
     def test_host_side_errors(self):
         cases = [
-            ([], "keldo-pc: no program given\n"),
             (["--bogus", "C:\\HELLO.COM"], "keldo-pc: unknown option --bogus\n"),
             (["--rows", "30", "C:\\HELLO.COM"], "keldo-pc: bad --rows 30\n"),
             (["--clock", "2024-02-30T00:00:00", "C:\\HELLO.COM"], "keldo-pc: bad --clock 2024-02-30T00:00:00\n"),

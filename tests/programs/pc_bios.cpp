@@ -3,18 +3,6 @@
 // the diskette parameter table behind the INT 1Eh vector.
 #include "pc_util.h"
 
-static Regs bios(uint8_t n, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    Regs r;
-    initregs(r);
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    r.eflags = 0;
-    intcall(n, &r, &r);
-    return r;
-}
-
 static uint16_t cursor_of(uint8_t page = 0) {
     Regs r = bios(0x10, 0x0300, uint16_t(page << 8));
     return r.dx;

@@ -47,6 +47,19 @@ inline void line(const char* s) {
     out("\r\n");
 }
 
+// A BIOS interrupt with AX to DX; the registers and flags it answers with.
+inline Regs bios(uint8_t n, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    Regs r;
+    initregs(r);
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    r.eflags = 0;
+    intcall(n, &r, &r);
+    return r;
+}
+
 // INT 21h with the registers in r; answers carry clear.
 inline bool dos21(Regs& r) {
     intcall(0x21, &r, &r);
