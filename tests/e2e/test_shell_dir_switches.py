@@ -288,14 +288,15 @@ class DirSwitchTest(ShellTest):
             "%s\\%s\r\n%s\\%s\\in.txt\r\npath too long - %s\\%s\r\n" % (top, far, top, fits, top, too_long)])
 
     def test_more_entries_than_the_sort_holds(self):
-        # With 1 KB of DOS memory the sort holds about twenty short names:
-        # a folder of three is sorted, one of sixty is said to be too many
-        # for it and listed in the order DOS finds it; with no memory left at
-        # all (a program that keeps it all runs DIR through the back door,
-        # before the 1 KB are left: a program's run takes memory of its own),
-        # any folder is.
-        for i in range(60):
-            self.write("MANY/F%02d.TXT" % i, "")
+        # With 1 KB of DOS memory (and what the shell's copy of its state
+        # used while sh_leave ran, a few KB) the sort holds about a hundred
+        # short names: a folder of three is sorted, one of 400 is said to be
+        # too many for it and listed in the order DOS finds it; with no
+        # memory left at all (a program that keeps it all runs DIR through
+        # the back door, before the 1 KB are left: a program's run takes
+        # memory of its own), any folder is.
+        for i in range(400):
+            self.write("MANY/F%03d.TXT" % i, "")
         for name in ("A.TXT", "B.TXT", "C.TXT"):
             self.write("FEW/" + name, "")
         unsorted = "not enough memory to sort, listed unsorted\r\n"
@@ -303,7 +304,8 @@ class DirSwitchTest(ShellTest):
                                  "dir /o:-n /b /w \\few", "dir /o:-n /b /w \\many"])
         self.assertEqual(outs, [
             unsorted + "A.TXT\r\nB.TXT\r\nC.TXT\r\n\r\nback, registers kept\r\n",
-            "", "C.TXT\r\nB.TXT\r\nA.TXT\r\n", unsorted + "".join("F%02d.TXT\r\n" % i for i in range(60))])
+            "", "C.TXT\r\nB.TXT\r\nA.TXT\r\n", unsorted + "".join("F%03d.TXT\r\n" % i for i in range(400))])
+
 
 if __name__ == "__main__":
     unittest.main()
