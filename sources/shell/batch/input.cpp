@@ -57,6 +57,8 @@ void read_console_line(uint8_t* buffer) {
         if (read_redirected_line(buffer)) return;
         put_back_std_entry(0, CONSOLE_ENTRY);   // at its end, back to the keyboard
     }
+    // While the shell waits, programs resident in memory may have all of it.
+    release_own_memory();
     dos_buffered_input(buffer);
 }
 

@@ -1,6 +1,8 @@
 // DOS services only the shell uses.
 #include "dos_calls.h"
 #include "farmem.h"
+#include "shell.h"
+#include "transient.h"
 
 char dos_switch_char() {
     Regs r;
@@ -29,6 +31,8 @@ uint8_t dos_current_drive() {
 
 namespace {
 
+constexpr uint16_t FIRST_FIT = 0, LAST_FIT = 2;
+
 void dos_set_strategy(uint16_t strategy) {
     Regs r;
     initregs(r);
@@ -46,22 +50,48 @@ bool overlaps_own_memory(uint16_t segment, uint16_t paragraphs) {
     return uint32_t(segment) - 1 < end && uint32_t(segment) + paragraphs > start;
 }
 
-}  // namespace
-
-// By first fit whatever strategy a program left, so that the block lies low,
-// away from the transient part at the top; never over it.
-DosResult dos_allocate(uint16_t paragraphs) {
+// 48h by the strategy given, whatever strategy a program left.
+DosResult allocate_by(uint16_t strategy, uint16_t paragraphs) {
     Regs r;
     initregs(r);
     r.ax = 0x5800;
     intcall(0x21, &r, &r);
-    uint16_t strategy = r.ax;
-    dos_set_strategy(0);
+    uint16_t before = r.ax;
+    dos_set_strategy(strategy);
     initregs(r);
     r.ah = 0x48;
     r.bx = paragraphs;
     DosResult block = dos_call(r);
-    dos_set_strategy(strategy);
+    dos_set_strategy(before);
+    return block;
+}
+
+uint16_t resident_word(uint16_t at) { return peek16(psp_segment, uint16_t(offset_of(&resident) + at)); }
+void set_resident_word(uint16_t at, uint16_t v) { poke16(psp_segment, uint16_t(offset_of(&resident) + at), v); }
+
+}  // namespace
+
+void hold_own_memory() {
+    if (peek8(psp_segment, uint16_t(offset_of(&resident) + R_WHOLE)) || resident_word(R_HELD)) return;
+    uint16_t region = uint16_t(own_segment() + 0x10);
+    DosResult block = allocate_by(LAST_FIT, uint16_t((uint16_t(reinterpret_cast<uintptr_t>(__transient_end)) - 0x100) >> 4));
+    if (!block.ok) return;
+    if (block.value == region) set_resident_word(R_HELD, region);
+    else dos_free(block.value);
+}
+
+void release_own_memory() {
+    uint16_t held = resident_word(R_HELD);
+    if (!held) return;
+    set_resident_word(R_HELD, 0);
+    dos_free(held);
+}
+
+// By first fit, so that the block lies low, away from the transient part at
+// the top, whose memory is held meanwhile; never over it.
+DosResult dos_allocate(uint16_t paragraphs) {
+    hold_own_memory();
+    DosResult block = allocate_by(FIRST_FIT, paragraphs);
     if (block.ok && overlaps_own_memory(block.value, paragraphs)) {
         dos_free(block.value);
         return {false, 8};

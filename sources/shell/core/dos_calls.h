@@ -7,6 +7,11 @@ char dos_switch_char();                                 // 3700h; '/' when DOS d
 uint8_t dos_select_drive(uint8_t drive);                // 0Eh, 0 = A; gives the number of drives
 uint8_t dos_current_drive();                            // 19h, 0 = A
 DosResult dos_allocate(uint16_t paragraphs);            // 48h, first fit; value = the segment
+// The transient part's memory as a block while the shell itself runs (no
+// allocation may split it: a control block written into it would overwrite
+// the shell's code), given back while the shell waits at its prompt.
+void hold_own_memory();
+void release_own_memory();
 DosResult dos_free(uint16_t segment);                   // 49h
 void dos_set_psp(uint16_t segment);                     // 50h: the current process
 void dos_set_dta(const void* area);                     // 1Ah

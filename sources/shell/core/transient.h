@@ -36,8 +36,9 @@
 #define R_BACKDOOR_DEPTH 48
 #define R_ABORT_REQUESTED 49
 #define R_SAVES 50
-#define R_PATH 54
-#define RESIDENT_RECORD_SIZE 182
+#define R_HELD 54
+#define R_PATH 56
+#define RESIDENT_RECORD_SIZE 184
 #define S_MAIN_FROM 0
 #define S_MAIN_TO 2
 #define S_DOOR_FROM 4
@@ -112,6 +113,11 @@ struct __attribute__((packed)) resident_record {
     uint8_t backdoor_depth;     // exec_depth when that line began
     uint8_t abort_requested;    // a critical error of the resident part's own call was answered Abort
     uint16_t saves[MAX_EXEC_LEVELS];   // the saved_state block of each EXEC level
+    // The transient part's memory, when the shell holds it as a block: while
+    // the shell itself runs, so that no allocation (its own or a resident
+    // program's) splits it; never while a program runs or the shell waits
+    // at its prompt.
+    uint16_t held;
     char path[SHELL_PATH_SIZE];   // the shell's file ("" when it is not known)
 };
 static_assert(offsetof(resident_record, file_offset) == R_FILE_OFFSET &&
@@ -122,7 +128,8 @@ static_assert(offsetof(resident_record, file_offset) == R_FILE_OFFSET &&
               offsetof(resident_record, backdoor_busy) == R_BACKDOOR_BUSY &&
               offsetof(resident_record, backdoor_depth) == R_BACKDOOR_DEPTH &&
               offsetof(resident_record, abort_requested) == R_ABORT_REQUESTED &&
-              offsetof(resident_record, saves) == R_SAVES && offsetof(resident_record, path) == R_PATH,
+              offsetof(resident_record, saves) == R_SAVES && offsetof(resident_record, held) == R_HELD &&
+              offsetof(resident_record, path) == R_PATH,
               "resident record layout");
 static_assert(sizeof(resident_record) == RESIDENT_RECORD_SIZE, "resident record size");
 

@@ -50,8 +50,14 @@ resident_exec:
         # Busy until the state is back: a Ctrl-C that DOS raises in the
         # shell's process meanwhile (at the EXEC call's entry) lets it go on.
         movb    $1, resident+R_WORKING
+        call    hold_region             # so that the copy's block cannot split it
         movw    4(%bp), %bx
         call    save_state
+        pushw   %ax
+        pushf
+        call    release_region          # the program may take it
+        popf
+        popw    %ax
         jnc     1f
         movw    $8, %ax                 # no memory for the copy: the program is not run
         pushw   $1                      # CF

@@ -248,45 +248,123 @@ copy_state:
         popw    %es
         ret
 
-# Makes the transient part whole: where it is still intact it stays,
-# whoever owns its memory now (a program that stayed resident over it, or
-# the one that called the back door); otherwise it is read again into
-# memory the shell may write: the highest free block of its size (its own
-# place when that is free), or, when the shell stays whole, its place in
-# the shell's block. Until that succeeds it says why and waits for a key.
-# Keeps DI, BP.
+# Makes the transient part whole, and holds its memory as a block. Its
+# memory comes from DOS, by last fit, so that no control block lies inside
+# it: its own place when that is free (then it is checked, and read again
+# from the shell's file when a program changed it), else the highest free
+# block of its size (it is copied there when intact, or read there). When
+# no such block is free (a resident program took the memory), it stays
+# where it is as long as it is intact. When the shell stays whole, it lies
+# in the shell's own block. Until it is whole, says why and waits for a
+# key. Keeps DI, BP.
         .globl  settle
 settle:
         pushw   %di
-1:      movw    resident+R_TRANSIENT, %ax
+1:      cmpb    $0, resident+R_WHOLE
+        je      2f
+        movw    resident+R_TRANSIENT, %ax
         call    transient_intact
         je      9f
-        cmpb    $0, resident+R_WHOLE
-        je      2f
         call    reload
         jnc     9f
         jmp     8f
-2:      call    transient_paragraphs
+2:      call    release_region
+        call    transient_paragraphs
         movw    %ax, %bx
         movb    $LAST_FIT, %cl
         call    allocate
-        jnc     3f
+        jc      6f
+        movw    %ax, %di                # the block
+        subw    $0x10, %ax
+        cmpw    resident+R_TRANSIENT, %ax
+        jne     3f
+        call    transient_intact
+        je      5f
+        call    reload
+        jnc     5f
+        jmp     7f
+3:      pushw   %ax
+        movw    resident+R_TRANSIENT, %ax
+        call    transient_intact
+        popw    %ax
+        jne     4f
+        call    move_transient
+        jmp     41f
+4:      call    reload
+        jc      7f
+41:     movw    %ax, resident+R_TRANSIENT
+5:      movw    %di, resident+R_HELD
+        jmp     9f
+6:      movw    resident+R_TRANSIENT, %ax
+        call    transient_intact
+        je      9f
         movb    $TROUBLE_NO_MEMORY, trouble
         jmp     8f
-3:      pushw   %ax
-        subw    $0x10, %ax
-        call    reload
-        popw    %ax
-        pushf
+7:      movw    %di, %ax
         call    free_block
-        popf
-        jc      8f
-        subw    $0x10, %ax
-        movw    %ax, resident+R_TRANSIENT
-        jmp     9f
 8:      call    wait_for_shell_file
         jmp     1b
 9:      popw    %di
+        ret
+
+# Holds the transient part's memory as a block, unless it is held already
+# or the shell stays whole: by last fit, which gives its own place when
+# that is free and the highest free block of its size; any other block is
+# given back. Keeps BP, DI, SI.
+        .globl  hold_region
+hold_region:
+        cmpb    $0, resident+R_WHOLE
+        jne     2f
+        cmpw    $0, resident+R_HELD
+        jne     2f
+        call    transient_paragraphs
+        movw    %ax, %bx
+        movb    $LAST_FIT, %cl
+        call    allocate
+        jc      2f
+        movw    resident+R_TRANSIENT, %bx
+        addw    $0x10, %bx
+        cmpw    %bx, %ax
+        jne     1f
+        movw    %ax, resident+R_HELD
+        ret
+1:      call    free_block
+2:      ret
+
+# Gives the transient part's memory back when it is held. Keeps the
+# registers but AX.
+        .globl  release_region
+release_region:
+        xorw    %ax, %ax
+        xchgw   %ax, resident+R_HELD
+        testw   %ax, %ax
+        jz      1f
+        call    free_block
+1:      ret
+
+# AX = a segment: the transient part's code and read-only data copied
+# there from where it lies (the two may overlap). Keeps AX, BX, DX, DI, BP.
+move_transient:
+        pushw   %di
+        pushw   %ds
+        pushw   %es
+        movw    %ax, %es
+        movw    resident+H_CHECKED_END, %cx
+        subw    $0x100, %cx
+        movw    $0x100, %si
+        cmpw    resident+R_TRANSIENT, %ax
+        jbe     1f
+        addw    %cx, %si                # to a higher place: from the end down
+        subw    $4, %si
+        std
+1:      movw    %si, %di
+        shrw    $2, %cx
+        movw    resident+R_TRANSIENT, %ds
+        rep movsl
+        cld
+        popw    %es
+        popw    %ds
+        popw    %di
         ret
 
 # AX = a segment: the transient part's code and read-only data read into
@@ -440,10 +518,12 @@ backdoor_prepare:
         ret
 
 # After a back-door line: the program that called it goes on, and the data
-# the line left is what the copy must hold for that program's end.
+# the line left is what the copy must hold for that program's end. The
+# memory the line held is given back.
         .globl  backdoor_finish
 backdoor_finish:
         movb    $1, resident+R_WORKING
+        call    release_region
         cmpb    $0, resident+R_EXEC_DEPTH
         je      1f
         call    saved_block
