@@ -344,15 +344,22 @@ class BackDoorTest(BatchTest):
                         text)
 
     def test_nesting_is_bounded_by_the_stack(self):
-        # On the back door's own stack twelve IFs, or FOR in FOR, do not fit:
-        # the command that would not is refused, and the shell goes on.
+        # At the prompt and through the back door alike: twelve chained IFs
+        # (as many as a line holds) and FOR three deep with a DIR inside
+        # run; a fourth FOR does not fit, is refused, and the shell goes on.
+        self.write("A.TXT", "x")
         ifs = "if a==a " * 12 + "echo deep"
-        outs = self.outputs(["sh_backdoor " + ifs, "sh_backdoor for %a in (1) do for %b in (2) do echo %a%b",
-                             "echo alive"])
-        self.assertEqual(outs[0], "commands nested too deeply\r\n\r\nback, registers kept\r\n")
-        self.assertIn("C>for %b in (2) do echo 1%b\r\ncommands nested too deeply\r\n", outs[1])
-        self.assertNotIn("12", outs[1].replace("1%b", ""))
-        self.assertEqual(outs[2], "alive\r\n")
+        fors = "for %a in (1) do for %b in (2) do for %c in (3) do "
+        four = "for %d in (4) do " + fors + "echo %d%a%b%c"
+        lines = [ifs, fors + "dir /b a.txt", fors + "echo %a%b%c", four]
+        text = self.shell(lines + ["sh_backdoor " + line for line in lines] + ["echo alive"]).text
+        # Each twice: at the prompt, then through the back door.
+        for want in ("\r\ndeep\r\n", "C>dir /b a.txt\r\nA        TXT         1", "C>echo 123\r\n123\r\n",
+                     "C>for %c in (3) do echo 412%c\r\ncommands nested too deeply\r\n"):
+            self.assertEqual(text.count(want), 2, want)
+        self.assertNotIn("4123", text)
+        self.assertEqual(text.count("back, registers kept"), 4)
+        self.assertTrue(text.endswith("C>echo alive\r\nalive\r\n\r\nC>"), text)
 
 
 class ForTest(BatchTest):

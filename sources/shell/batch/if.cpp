@@ -62,24 +62,39 @@ condition test(const char* const* arg, token_list args, int at) {
     return {true, same, at + 3};
 }
 
+// The word that begins an IF's command is IF again: the chain runs in this
+// frame, as many IFs as a line holds, instead of one nested command each.
+bool is_if_word(const token_entry& word) {
+    if (token_empty(word) || word.length == 0) return false;
+    keyword_match m = match_keyword(token_text(word), word.length, command_table);
+    return m.found && reinterpret_cast<command_handler>(uintptr_t(m.value)) == if_command;
+}
+
 }  // namespace
 
 // Only the first word, or the one after NOT, is looked up as a keyword:
 // one NOT is recognised, and the words after the condition's first are
 // operands whatever they say.
 void if_command(token_list args, int16_t count, char*) {
-    const char* arg[CONSIDERED];
-    for (int i = 0; i < CONSIDERED; ++i) arg[i] = i < count ? token_text(args[i]) : nullptr;
-    bool negate = arg[0] && kind_of(args[0]) == KIND_NOT;
-    condition c = test(arg, args, negate ? 1 : 0);
-    if (!c.valid) {
-        report_error(msg_syntax_error);
-        return;
+    token_list command;
+    for (;;) {
+        const char* arg[CONSIDERED];
+        for (int i = 0; i < CONSIDERED; ++i) arg[i] = i < count ? token_text(args[i]) : nullptr;
+        bool negate = arg[0] && kind_of(args[0]) == KIND_NOT;
+        condition c = test(arg, args, negate ? 1 : 0);
+        if (!c.valid) {
+            report_error(msg_syntax_error);
+            return;
+        }
+        if (c.holds == negate) return;
+        command = args + c.last + 1;
+        if (!is_if_word(*command)) break;
+        args = command + 1;
+        count = count_tokens(args);
     }
-    if (c.holds == negate) return;
     if (stack_room() < NESTED_COMMAND_STACK) {
         report_error(msg_nesting_too_deep);
         return;
     }
-    execute_tokens(args + c.last + 1);
+    execute_tokens(command);
 }
