@@ -2,9 +2,10 @@
 // a guard word at the bottom of each that tells when one overflowed.
 #pragma once
 #include <stdint.h>
+#include "transient.h"
 
 constexpr uint16_t STACK_FILL = 0xA5A5;    // every unused word of a stack
-constexpr uint16_t STACK_GUARD = 0x5AFE;   // the lowest word of each stack
+constexpr uint16_t STACK_GUARD = STACK_GUARD_WORD;   // the lowest word of each stack
 
 // At start-up, on the main stack: fills both stacks (the main one up to a
 // little below the caller's frame) and sets their guard words.

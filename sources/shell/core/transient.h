@@ -47,6 +47,7 @@
 #define S_DATA 16
 #define MAX_EXEC_LEVELS 2
 #define SHELL_PATH_SIZE 128
+#define STACK_GUARD_WORD 0x5AFE   // the lowest word of each of the transient part's stacks
 
 #ifndef __ASSEMBLER__
 #include <stddef.h>

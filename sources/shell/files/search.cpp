@@ -3,6 +3,7 @@
 #include "../core/dos_calls.h"
 #include "../core/text.h"
 #include "farmem.h"
+#include "../output/output.h"
 
 namespace {
 
@@ -131,5 +132,6 @@ volume_label get_volume_label(uint16_t drive, find_record& record) {
     probe_result p = probe_file(volume_pattern, ATTR_LABEL, ATTR_LABEL, record);
     if (p.found) return {label_kind::label, record.short_name};
     if (p.error == 0x0F || p.error == 0x03) return {label_kind::invalid_drive, nullptr};
+    if (p.error == DOS_CRITICAL_FAIL) return {label_kind::failed, nullptr};
     return {label_kind::none, nullptr};
 }

@@ -66,7 +66,7 @@ struct path_spec {
 static_assert(sizeof(path_spec) == 20, "path_spec layout");
 bool parse_path_spec(const char* text, uint16_t length, path_spec& parsed);
 
-enum class label_kind { label, none, invalid_drive };
+enum class label_kind { label, none, invalid_drive, failed };
 struct volume_label {
     label_kind kind;
     const char* text;       // the label, for label_kind::label

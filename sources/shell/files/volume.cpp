@@ -9,6 +9,7 @@
 bool show_volume_label(char letter, find_record& record) {
     volume_label label = get_volume_label(uint8_t(letter), record);
     if (label.kind == label_kind::invalid_drive) return report_error(msg_invalid_drive);
+    if (label.kind == label_kind::failed) return report_dos_error(DOS_CRITICAL_FAIL);
     char line[128];
     // The second format takes no text: the one passed with it goes unused.
     format_text(line, label.kind == label_kind::label ? " Volume in drive %c is %s\r\n"

@@ -256,7 +256,9 @@ copy_state:
 # no such block is free (a resident program took the memory), it stays
 # where it is as long as it is intact. When the shell stays whole, it lies
 # in the shell's own block. Until it is whole, says why and waits for a
-# key. Keeps DI, BP.
+# key. A transient part read again or moved gets its stacks' guard words
+# anew: what the program left there was no overflow of the shell's.
+# Keeps DI, BP.
         .globl  settle
 settle:
         pushw   %di
@@ -281,7 +283,7 @@ settle:
         call    transient_intact
         je      5f
         call    reload
-        jnc     5f
+        jnc     42f
         jmp     7f
 3:      pushw   %ax
         movw    resident+R_TRANSIENT, %ax
@@ -293,6 +295,7 @@ settle:
 4:      call    reload
         jc      7f
 41:     movw    %ax, resident+R_TRANSIENT
+42:     call    arm_guards
 5:      movw    %di, resident+R_HELD
         jmp     9f
 6:      movw    resident+R_TRANSIENT, %ax
@@ -304,7 +307,19 @@ settle:
         call    free_block
 8:      call    wait_for_shell_file
         jmp     1b
+10:     call    arm_guards
 9:      popw    %di
+        ret
+
+# The guard word at the bottom of each of the transient part's stacks.
+arm_guards:
+        pushw   %es
+        movw    resident+R_TRANSIENT, %es
+        movw    resident+H_MAIN_BOTTOM, %bx
+        movw    $STACK_GUARD_WORD, %es:(%bx)
+        movw    resident+H_DOOR_BOTTOM, %bx
+        movw    $STACK_GUARD_WORD, %es:(%bx)
+        popw    %es
         ret
 
 # Holds the transient part's memory as a block, unless it is held already
@@ -500,6 +515,7 @@ backdoor_prepare:
         call    free_block
         jmp     7f
 2:      movw    %ax, resident+R_TRANSIENT
+        call    arm_guards
         popw    door_block
         call    saved_block
         movw    $0x0100, %cx            # out of the block, the data
