@@ -1,7 +1,9 @@
 """Typing command lines into the shell on keldo-pc and the transcript that
 results, for the shell's end-to-end tests."""
 import os
+import struct
 import subprocess
+import tempfile
 from keldo import BUILD, DriveTest
 
 VERSION = "Keldo Version 7.1.5"
@@ -63,6 +65,27 @@ class ShellTest(DriveTest):
             text = text[end + 2 + len(prompt):]
         self.assertEqual(text, "")
         return outs
+
+    def memory_at_exit(self, keys, options=()):
+        """Conventional memory when the run ends after the keys."""
+        with tempfile.TemporaryDirectory(prefix="keldo-memory-") as folder:
+            dump = os.path.join(folder, "memory.bin")
+            self.run_dos("C:\\SHELL.COM", keys=keys, options=("--dump-memory", dump, *options))
+            with open(dump, "rb") as f:
+                return f.read()
+
+    @staticmethod
+    def memory_blocks(memory):
+        """The memory blocks in use: (owner, paragraphs, segment) each."""
+        blocks, mcb = [], 0x400
+        while mcb < 0xA000:
+            kind, owner, size = struct.unpack_from("<BHH", memory, mcb * 16)
+            if owner:
+                blocks.append((owner, size, mcb + 1))
+            if kind != ord("M"):
+                return blocks
+            mcb += size + 1
+        return blocks
 
     def tree(self, top=None):
         """What a folder (the drive by default) holds: {path: bytes} for

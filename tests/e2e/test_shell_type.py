@@ -3,7 +3,6 @@ several arguments, the stop at a pattern that matches nothing, paging with
 /P, binary data over several blocks passed through byte for byte, and the
 files it passes over."""
 import os
-import struct
 import unittest
 from shell_session import ShellTest, BANNER
 
@@ -90,27 +89,12 @@ class TypeTest(ShellTest):
 class TypeMemoryTest(ShellTest):
     programs = ("shell", "sh_backdoor", "sh_hog")
 
-    def memory_blocks(self, keys):
-        """The memory blocks in use after the keys: (owner, paragraphs) each."""
-        dump = self.path("memory.bin")
-        self.run_dos("C:\\SHELL.COM", keys=keys, options=("--dump-memory", dump))
-        with open(dump, "rb") as f:
-            memory = f.read()
-        blocks, mcb = [], 0x400
-        while mcb < 0xA000:
-            kind, owner, size = struct.unpack_from("<BHH", memory, mcb * 16)
-            if owner:
-                blocks.append((owner, size))
-            if kind != ord("M"):
-                return blocks
-            mcb += size + 1
-        return blocks
-
     def test_ctrl_c_gives_the_block_back(self):
         # A Ctrl-C at the pause abandons TYPE with its 8 KB block held; the
         # main loop gives it back.
         self.write("many.txt", "".join("line %02d\r\n" % i for i in range(1, 31)))
-        self.assertEqual(self.memory_blocks("type many.txt /p\r\x03echo\r"), self.memory_blocks("echo\r"))
+        self.assertEqual(self.memory_blocks(self.memory_at_exit("type many.txt /p\r\x03echo\r")),
+                         self.memory_blocks(self.memory_at_exit("echo\r")))
 
     def test_data_through_the_stack(self):
         # With no DOS memory to take (the back door of a program that holds
