@@ -323,6 +323,8 @@ door_block:     .word 0                 # the block a damaged transient part was
 # question and a BIOS call.
         .section .stack.resident,"aw",@nobits
         .balign 16
+        .globl  resident_stacks
+resident_stacks:
         .space  EXEC_STACK_SIZE
         .globl  exec_stack_top
 exec_stack_top:
