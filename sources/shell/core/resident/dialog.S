@@ -208,11 +208,10 @@ wait_for_shell_file:
 2:      ret
 
 # The path typed at the keyboard becomes the shell's path; Esc, or an
-# empty answer, keeps the old one. The text is gathered on the stack.
+# empty answer, keeps the old one. The text is gathered in the stack of
+# the critical-error handler, which nothing uses meanwhile: only the BIOS
+# is called while the path is typed.
 ask_for_path:
-        pushw   %bp
-        subw    $SHELL_PATH_SIZE, %sp
-        movw    %sp, %bp
         movw    $path_prompt, %si
         call    bios_print
         xorw    %di, %di                # characters typed
@@ -235,7 +234,7 @@ ask_for_path:
         jb      1b
         cmpw    $SHELL_PATH_SIZE - 1, %di
         jae     1b
-        movb    %al, (%bp,%di)
+        movb    %al, exec_stack_top(%di)
         incw    %di
         call    bios_putc
         jmp     1b
@@ -243,15 +242,13 @@ ask_for_path:
         call    bios_print
         testw   %di, %di
         jz      5f
-        movb    $0, (%bp,%di)
+        movb    $0, exec_stack_top(%di)
         movw    %di, %cx
         incw    %cx
-        movw    %bp, %si
+        movw    $exec_stack_top, %si
         movw    $resident+R_PATH, %di
         rep movsb
-5:      addw    $SHELL_PATH_SIZE, %sp
-        popw    %bp
-        ret
+5:      ret
 
         .section .rodata.resident,"a",@progbits
 # The critical errors' texts, by the driver's error code.
@@ -290,7 +287,7 @@ question:       .asciz "?"
 crlf:           .asciz "\r\n"
 rubout:         .asciz "\b \b"
 no_memory:      .asciz "not enough memory for the shell's commands"
-no_file:        .asciz "cannot reload the shell's commands: its file is not known"
+no_file:        .asciz "the shell's file is not known"
 cannot_reload:  .asciz "cannot reload the shell's commands from "
 press_key:      .asciz "\r\npress a key to try again, or Esc to name the shell's file\r\n"
 path_prompt:    .asciz "path of the shell's file: "

@@ -12,8 +12,8 @@
 // with room for what a BIOS service pushes (128 bytes). Below a level that
 // waits in DOS, what DOS may push on the caller's stack before it takes
 // its own (the registers, some 24 bytes) is left alone.
-#define EXEC_STACK_SIZE 448
-#define CRITICAL_STACK_SIZE 160
+#define EXEC_STACK_SIZE 320
+#define CRITICAL_STACK_SIZE 160   /* also holds a path typed in the reload's dialog */
 #define DOS_FRAME_ROOM 64
 
         .code16
@@ -318,9 +318,8 @@ door_block:     .word 0                 # the block a damaged transient part was
 # The stacks: the EXEC levels' and the back door's frames, and the
 # critical-error handler's. The deepest path of the first: an EXEC level
 # waiting in DOS (14 bytes and DOS's room), a back-door frame (8 bytes
-# while the line runs), a second level and its reload dialog (the typed
-# path's 128 bytes and a BIOS call, some 280 in all); of the second, the
-# question and a BIOS call.
+# while the line runs), a second level and its reload dialog (a BIOS call,
+# some 150 in all); of the second, the question and a BIOS call.
         .section .stack.resident,"aw",@nobits
         .balign 16
         .globl  resident_stacks
