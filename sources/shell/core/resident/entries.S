@@ -114,6 +114,7 @@ resident_exec:
         movw    $0, door_block          # it went with the program
         movw    resident+R_TRANSIENT, %ax
         call    transient_intact
+        movb    $0x03, %ch
         jne     3f
         movb    $0x02, %ch              # the stacks only, if it stays where it is
 3:      movw    resident+R_TRANSIENT, %di

@@ -268,7 +268,7 @@ settle:
         call    transient_intact
         je      9f
         call    reload
-        jnc     9f
+        jnc     10f
         jmp     8f
 2:      call    release_region
         call    transient_paragraphs
