@@ -2,6 +2,7 @@
 // and, with echo on, shown behind the prompt.
 #include "batch.h"
 #include "core/dos_calls.h"
+#include "core/text.h"
 #include "environment/environment.h"
 #include "output/output.h"
 
@@ -19,8 +20,7 @@ int16_t read_file_line(uint16_t handle, char* text) {
     text[0] = 0;
     DosResult r = dos_read(handle, text, READ_SIZE);
     if (!r.ok || r.value == 0) return -1;
-    uint16_t n = r.value, length = 0;
-    while (length < n && text[length] != '\r') ++length;
+    uint16_t n = r.value, length = find_char(text, n, '\r');
     if (length < n) {
         uint16_t next = uint16_t(length + 1);
         if (next < n && text[next] == '\n') ++next;
