@@ -5,14 +5,14 @@
    saves and restores; the stacks come last. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
-ENTRY(transient_start)
+ENTRY(_start)
 
 SECTIONS
 {
     . = 0x100;
     .text : {
         KEEP(*(.transient.header))
-        *(.text.start)
+        *(.text.start)                  /* the start-up the resident part enters */
         *(.text .text.*)
     }
     .rodata : {

@@ -31,11 +31,7 @@ hook:
 .no_memory:
         mov     ax, 8
         xor     bx, bx
-        push    bp
-        mov     bp, sp
-        or      word [bp + 6], 1        ; the carry flag of the caller's flags
-        pop     bp
-        iret
+        jmp     fail_call
 
 %include "sh_child.inc"
 block:          dw      0, 80h, 0, 5Ch, 0, 6Ch, 0

@@ -27,11 +27,7 @@ hook:
         jmp     .chain
 .no_file:
         mov     ax, 2
-        push    bp
-        mov     bp, sp
-        or      word [bp + 6], 1        ; the carry flag of the caller's flags
-        pop     bp
-        iret
+        jmp     fail_call
 
 %include "sh_child.inc"
 block:          dw      0, 80h, 0, 5Ch, 0, 6Ch, 0

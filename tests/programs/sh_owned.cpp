@@ -8,11 +8,9 @@
 
 extern "C" void dos_main() {
     char tail[128];
-    uint8_t i = 0;
-    command_tail(tail);
-    while (tail[i] == ' ') ++i;
+    uint8_t i;
     uint16_t offset;
-    uint16_t segment = parent_place(tail, i, offset);
+    uint16_t segment = place_in_tail(tail, i, offset);
     uint16_t other_environment = peek16(segment, offset);
     uint16_t psp = own_segment();
     uint16_t parent = peek16(psp, offsetof(ProgramPrefix, parent));

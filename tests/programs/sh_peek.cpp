@@ -6,11 +6,9 @@
 
 extern "C" void dos_main() {
     char tail[128];
-    uint8_t i = 0;
-    command_tail(tail);
-    while (tail[i] == ' ') ++i;
+    uint8_t i;
     uint16_t offset;
-    uint16_t segment = parent_place(tail, i, offset);
+    uint16_t segment = place_in_tail(tail, i, offset);
     out_number(peek16(segment, offset));
     out("\r\n");
     dos_exit(0);

@@ -62,6 +62,15 @@ inline uint16_t parent_place(const char* text, uint8_t& i, uint16_t& offset) {
     return segment;
 }
 
+// The place the command tail begins with, after its blanks, as
+// parent_place reads it; i is left behind it.
+inline uint16_t place_in_tail(char* tail, uint8_t& i, uint16_t& offset) {
+    command_tail(tail);
+    i = 0;
+    while (tail[i] == ' ') ++i;
+    return parent_place(tail, i, offset);
+}
+
 // One typed line (AH=0Ah) into input (258 bytes): its characters from
 // input + 2; gives their count, 0 for an empty line. DOS ends the echo
 // with CR LF.

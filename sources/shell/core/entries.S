@@ -1,6 +1,7 @@
-# The transient part's header and entries: start-up, the main loop's top
-# and the entries the resident part leads to. Each sets up the segment
-# registers and a stack, then calls its C++ half (regparm(3), calll).
+# The transient part's header and entries: the main loop's top and the
+# entries the resident part leads to (its start-up is the programs' common
+# one). Each sets up the segment registers and a stack, then calls its C++
+# half (regparm(3), calll).
 #include "transient.h"
         .code16gcc
 
@@ -11,32 +12,13 @@
         .ascii  "KLDT"
         .word   __checked_end, __image_end, __state_start, __state_end, __transient_end
         .word   __stack_bottom, __stack_top, backdoor_stack, backdoor_stack_top
-        .word   transient_start, main_loop_top, ctrl_c_restart, backdoor_entry
+        .word   _start, main_loop_top, ctrl_c_restart, backdoor_entry
         .word   critical_abort_pending
 
         .section .text.entries,"ax",@progbits
 
-# Entered from the resident part at start-up, with nothing on any stack.
-        .globl  transient_start
-transient_start:
-        cli
-        movw    %cs, %ax
-        movw    %ax, %ds
-        movw    %ax, %es
-        movw    %ax, %ss
-        movl    $__stack_top, %esp
-        sti
-        cld
-        movl    $__bss_start, %edi
-        movl    $__bss_end, %ecx
-        subl    %edi, %ecx
-        shrl    $2, %ecx
-        xorl    %eax, %eax
-        rep stosl
-        calll   dos_main
-
-# Every pass of the main loop starts here with a fresh stack; it is also the
-# terminate address (INT 22h) and where the Ctrl-C restart lands.
+# Every pass of the main loop starts here with a fresh stack; the resident
+# part's INT 22h and the Ctrl-C restart lead here too.
         .globl  main_loop_top, enter_main_loop
 main_loop_top:
 enter_main_loop:
