@@ -43,10 +43,13 @@ void dos_set_strategy(uint16_t strategy) {
 
 extern "C" char __transient_end[];
 
-// The block and its control block against this part's memory from offset 100h.
+// This part's memory: from offset 100h of its segment to its end.
+uint16_t own_memory() { return uint16_t(own_segment() + 0x10); }
+uint16_t own_paragraphs() { return uint16_t((uint16_t(reinterpret_cast<uintptr_t>(__transient_end)) - 0x100) >> 4); }
+
+// The block and its control block against this part's memory.
 bool overlaps_own_memory(uint16_t segment, uint16_t paragraphs) {
-    uint32_t start = own_segment() + 0x10u;
-    uint32_t end = own_segment() + (uint16_t(reinterpret_cast<uintptr_t>(__transient_end)) >> 4);
+    uint32_t start = own_memory(), end = start + own_paragraphs();
     return uint32_t(segment) - 1 < end && uint32_t(segment) + paragraphs > start;
 }
 
@@ -73,10 +76,10 @@ void set_resident_word(uint16_t at, uint16_t v) { poke16(psp_segment, uint16_t(o
 
 void hold_own_memory() {
     if (peek8(psp_segment, uint16_t(offset_of(&resident) + R_WHOLE)) || resident_word(R_HELD)) return;
-    uint16_t region = uint16_t(own_segment() + 0x10);
-    DosResult block = allocate_by(LAST_FIT, uint16_t((uint16_t(reinterpret_cast<uintptr_t>(__transient_end)) - 0x100) >> 4));
+    // Last fit gives this part's own place when that is free.
+    DosResult block = allocate_by(LAST_FIT, own_paragraphs());
     if (!block.ok) return;
-    if (block.value == region) set_resident_word(R_HELD, region);
+    if (block.value == own_memory()) set_resident_word(R_HELD, block.value);
     else dos_free(block.value);
 }
 
