@@ -227,7 +227,8 @@ class NamesTest(FsTest):
             ("PROFIL~1", ".profile"),
             ("AB~1.C", "a.b.c"),
             ("A.TXT", "A.TXT"),
-            ("A~1.TXT", "a.txt"),
+            ("A~1.TXT", ""),        # a.txt beside A.TXT: a DOS name of its own, no long name
+
             ("LONGFI~1.TXT", "Long File Name.txt"),
             ("LONGFI~2.TXT", "Long File Name2.txt"),
             ("LOWER.TXT", "lower.txt"),
