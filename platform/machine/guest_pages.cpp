@@ -20,6 +20,7 @@ void GuestPages::map(uc_engine* uc, uint8_t* ram, uint32_t size) {
     ram_ = ram;
     code_pages_.assign(size / PAGE, 0);
     code_bytes_.assign(size / 64, 0);
+    written_.clear();
     const uint32_t bounds[] = {0, layout::CONVENTIONAL_END, layout::ROM_START, layout::ROM_END, size};
     for (int i = 0; i < 4; ++i)
         check_unicorn(uc_mem_map_ptr(uc, bounds[i], bounds[i + 1] - bounds[i], UC_PROT_ALL, ram + bounds[i]), "map memory");

@@ -22,7 +22,8 @@ class GuestPages {
 public:
     static constexpr uint32_t PAGE = 0x1000;
 
-    // Maps size bytes of ram (a multiple of PAGE) at address 0.
+    // Maps size bytes of ram (a multiple of PAGE) at address 0, for an
+    // engine that has translated no code yet.
     void map(uc_engine* uc, uint8_t* ram, uint32_t size);
     // A store of the CPU into guest memory, from its write hook: the bytes
     // in the page of lin (unicorn hands the bytes of a store that goes on

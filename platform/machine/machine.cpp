@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -11,6 +12,34 @@ constexpr uint64_t NEVER = 0x7FFFFFFF;
 // This many instructions in a row that are 00 00 (ADD [BX+SI],AL) mean the
 // CPU is running through empty memory.
 constexpr unsigned RUNAWAY_ZEROS = 32;
+
+// unicorn keeps the host code of its translations in one buffer of 1 GB,
+// and code translated again after a store changed it takes new room there:
+// the room of forgotten code comes back only when the buffer is full, and
+// the flush unicorn (2.0.1) makes then, in the middle of a run, crashes it
+// (its flush also clears the whole buffer, which would make all of it
+// resident). A loop that changes its own code fills it: 441 MB resident
+// after a million instructions of a three-instruction loop, then SIGSEGV.
+// keldo-pc therefore drops the cache with the engine that holds it, between
+// runs, once its resident memory has grown by ENGINE_GROWTH since the engine
+// was opened, and goes on in a new engine with the same CPU state (opening
+// one takes about 0.15 ms). The growth is looked at every CHECK_EVERY
+// translations: a translation takes at most about 180 KB of the buffer (64 KB
+// of code before unicorn halves the block, then the slow paths of its memory
+// accesses and what finds an instruction's address again), so resident memory
+// stays below what it was at start, plus ENGINE_GROWTH, plus 12 MB.
+constexpr uint64_t ENGINE_GROWTH = uint64_t(64) << 20;
+constexpr unsigned CHECK_EVERY = 64;
+
+// The process's resident memory in bytes (0 when it cannot be told).
+uint64_t resident_bytes() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long size = 0, resident = 0;
+    int n = std::fscanf(f, "%lu %lu", &size, &resident);
+    std::fclose(f);
+    return n == 2 ? uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
+}
 
 const int kRegIds[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
                        UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_SP,
@@ -34,18 +63,7 @@ std::string memory_fault(uc_err e) {
 void Machine::check(uc_err e, const char* what) const { check_unicorn(e, what); }
 
 Machine::Machine() : ram_(layout::MEMORY_SIZE, 0), services_(TRAP_COUNT) {
-    check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "open");
-    // One host buffer; the ROM area is read-only for the guest, as on a PC
-    // (the host still writes its stubs and tables there).
-    pages_.map(uc_, ram_.data(), layout::MEMORY_SIZE);
-    check(uc_hook_add(uc_, &write_hook_, UC_HOOK_MEM_WRITE_PROT, (void*)&Machine::on_write, this, 1, 0),
-          "write hook");
-    check(uc_hook_add(uc_, &translation_hook_, UC_HOOK_EDGE_GENERATED, (void*)&Machine::on_new_block, this, 1, 0),
-          "translation hook");
-    check(uc_hook_add(uc_, &intr_hook_, UC_HOOK_INTR, (void*)&Machine::on_interrupt, this, 1, 0),
-          "interrupt hook");
-    check(uc_hook_add(uc_, &code_hook_, UC_HOOK_CODE, (void*)&Machine::on_code, this, 1, 0),
-          "code hook");
+    open_engine();
     // Every vector starts at its own trap site in ROM: INT FE, number, IRET.
     for (uint16_t n = 0; n < TRAP_COUNT; ++n) {
         RealAddr t = trap_address(n);
@@ -58,6 +76,42 @@ Machine::Machine() : ram_(layout::MEMORY_SIZE, 0), services_(TRAP_COUNT) {
 
 Machine::~Machine() {
     if (uc_) uc_close(uc_);
+}
+
+// A CPU over the guest's memory, with no code translated yet.
+void Machine::open_engine() {
+    check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "open");
+    // One host buffer; the ROM area is read-only for the guest, as on a PC
+    // (the host still writes its stubs and tables there).
+    pages_.map(uc_, ram_.data(), layout::MEMORY_SIZE);
+    check(uc_hook_add(uc_, &write_hook_, UC_HOOK_MEM_WRITE_PROT, (void*)&Machine::on_write, this, 1, 0),
+          "write hook");
+    check(uc_hook_add(uc_, &translation_hook_, UC_HOOK_EDGE_GENERATED, (void*)&Machine::on_new_block, this, 1, 0),
+          "translation hook");
+    check(uc_hook_add(uc_, &intr_hook_, UC_HOOK_INTR, (void*)&Machine::on_interrupt, this, 1, 0),
+          "interrupt hook");
+    check(uc_hook_add(uc_, &code_hook_, UC_HOOK_CODE, (void*)&Machine::on_code, this, 1, 0),
+          "code hook");
+    translations_reported_ = false;
+    translations_unchecked_ = 0;
+    resident_at_open_ = resident_bytes();
+    plan_short_path();
+}
+
+// The translation cache goes with its engine (see ENGINE_GROWTH); the new
+// one takes over the whole CPU state, registers, flags, FPU and all.
+void Machine::renew_engine() {
+    uc_context* state = nullptr;
+    check(uc_context_alloc(uc_, &state), "keep the CPU state");
+    uc_err e = uc_context_save(uc_, state);
+    if (e == UC_ERR_OK) {
+        uc_close(uc_);
+        uc_ = nullptr;
+        open_engine();
+        e = uc_context_restore(uc_, state);
+    }
+    uc_context_free(state);
+    check(e, "carry the CPU state over");
 }
 
 RealAddr Machine::trap_address(uint16_t n) {
@@ -282,7 +336,18 @@ void Machine::on_new_block(uc_engine*, uc_tb* tb, uc_tb*, void* self) {
         m.translations_reported_ = true;
         m.plan_short_path();
     }
-    m.pages_.mark_code(uint32_t(tb->pc), tb->size);
+    m.note_translation(uint32_t(tb->pc), tb->size);
+}
+
+// Its bytes are code; once the engine's memory has grown by what it is
+// allowed, the run stops before the next instruction for a new engine.
+void Machine::note_translation(uint32_t lin, uint32_t size) {
+    pages_.mark_code(lin, size);
+    if (++translations_unchecked_ < CHECK_EVERY || renewal_due_) return;
+    translations_unchecked_ = 0;
+    if (resident_bytes() < resident_at_open_ + ENGINE_GROWTH) return;
+    renewal_due_ = code_stop_ = true;
+    plain_until_ = 0;
 }
 
 // Every store of the CPU. After one that changes code the run stops before
@@ -489,7 +554,12 @@ std::string Machine::register_dump(const Cpu& c) const {
 
 Machine::Stop Machine::run() {
     while (stop_ == Stop::Running) {
-        pages_.forget_written_code();
+        if (renewal_due_) {
+            renewal_due_ = false;
+            renew_engine();
+        } else {
+            pages_.forget_written_code();
+        }
         Cpu c = read_cpu();
         uint64_t start = (uint64_t(c.cs) << 4) + c.ip;
         if (!translations_reported_) {
@@ -497,7 +567,7 @@ Machine::Stop Machine::run() {
             // it is translated here, for its bytes to be known as code
             // before a store into them.
             uc_tb tb;
-            if (uc_ctl_request_cache(uc_, start, &tb) == UC_ERR_OK) pages_.mark_code(uint32_t(tb.pc), tb.size);
+            if (uc_ctl_request_cache(uc_, start, &tb) == UC_ERR_OK) note_translation(uint32_t(tb.pc), tb.size);
         }
         uc_err e = uc_emu_start(uc_, start, NEVER, 0, 0);
         if (stop_ != Stop::Running) break;

@@ -133,6 +133,9 @@ private:
     static void on_code(uc_engine*, uint64_t addr, uint32_t size, void* self);
     static void on_new_block(uc_engine*, uc_tb* tb, uc_tb* previous, void* self);
     static bool on_write(uc_engine*, uc_mem_type, uint64_t addr, int size, int64_t value, void* self);
+    void open_engine();
+    void renew_engine();
+    void note_translation(uint32_t lin, uint32_t size);
     void instruction(uint32_t lin, uint32_t size);
     bool count_reached();
     void plan_next_count();
@@ -151,10 +154,15 @@ private:
     uc_engine* uc_ = nullptr;
     std::vector<uint8_t> ram_;
     GuestPages pages_;
-    // A store changed code: the run stops before the next instruction (at
-    // code_stop_at_) to go on with the code translated afresh.
-    bool code_stop_ = false, code_stopped_ = false;
+    // A store changed code, or the engine is to be renewed (renewal_due_):
+    // the run stops before the next instruction (at code_stop_at_) to go on
+    // with the code translated afresh.
+    bool code_stop_ = false, code_stopped_ = false, renewal_due_ = false;
     uint32_t code_stop_at_ = 0;
+    // The translations since resident memory was looked at last, and what
+    // it was when the engine was opened.
+    unsigned translations_unchecked_ = 0;
+    uint64_t resident_at_open_ = 0;
     // The start of the page the code hook saw last, when the CPU may run
     // code from everywhere in it; the count at which count_reached() is due;
     // the count up to which the code hook may take its short path (0 while

@@ -2,9 +2,16 @@
 after each change, from the very next instruction on."""
 import unittest
 from keldo import DriveTest
+from shell_session import BANNER
 
 # What each changed instruction of pc_smc leaves in AL (see the program).
 CHANGED = "0005\r\n0002\r\n0009\r\n0004\r\n0008\r\n0008\r\n"
+
+# inc byte [105h] / mov al,0 / jmp back: a loop that changes the
+# instruction it runs next at every round.
+PATCH_LOOP = bytes.fromhex("FE060501B000EBF8")
+# The most keldo-pc may hold resident, in KB.
+MEMORY_BOUND_KB = 256 * 1024
 
 
 class SelfModifyingCodeTest(DriveTest):
@@ -24,6 +31,36 @@ class SelfModifyingCodeTest(DriveTest):
         self.assertEqual(r.status, 0, r.err)
         run = CHANGED + "exec=ok\r\nreturn=0000\r\nagain=0000\r\n"
         self.assertTrue(r.text.startswith(run + run), r.text)
+
+
+class EndlessChangesTest(DriveTest):
+    """Code that changes itself without end runs in bounded memory, and
+    stops at the instruction limit, as the first program and under the
+    shell (whose transcript comes through whole)."""
+    programs = ("pc_smc_loop", "shell")
+
+    def test_the_patch_loop_stops_at_the_limit_in_bounded_memory(self):
+        self.write("PATCH.COM", PATCH_LOOP)
+        # 1.5 million instructions: half a million rounds, each translated
+        # afresh (about 640 MB resident if nothing of it were dropped).
+        r = self.run_dos("C:\\PATCH.COM", options=["--max-instructions", "1500000"])
+        self.assertEqual((r.status, r.err), (4, "keldo-pc: instruction limit reached\n"))
+        self.assertLess(r.peak_kb, MEMORY_BOUND_KB)
+        r = self.run_dos("C:\\SHELL.COM", keys="patch\r", options=["--max-instructions", "1000000"])
+        self.assertEqual((r.status, r.err), (4, "keldo-pc: instruction limit reached\n"))
+        self.assertEqual(r.text, BANNER + "C>patch\r\n")
+        self.assertLess(r.peak_kb, MEMORY_BOUND_KB)
+
+    def test_the_cpu_state_survives_the_code_dropped(self):
+        r = self.run_dos("C:\\PC_SMC_LOOP.COM", options=["--clock", "2020-01-01T00:00:00", "--count-instructions"])
+        self.assertEqual(r.status, 0, r.err)
+        self.assertEqual(r.text.split("\r\n"), ["00E0", "9ABCDEF0", "FEDCBA98", "13579BDF", "2468ACE0", "F0E1D2C3",
+                                                "1234", "5678", "0400", "075BCD15", ""])
+        # Each instruction counted once: the count of the same loop made to
+        # change a byte of data instead, which prints 0000 (printing the
+        # digit E takes one instruction more).
+        self.assertEqual(r.err, "instructions: 1201266\n")
+        self.assertLess(r.peak_kb, MEMORY_BOUND_KB)
 
 
 if __name__ == "__main__":
