@@ -63,5 +63,58 @@ class EndlessChangesTest(DriveTest):
         self.assertLess(r.peak_kb, MEMORY_BOUND_KB)
 
 
+class LockTest(DriveTest):
+    """LOCK only before the instructions that read, change and write back a
+    memory operand; before any other it is an invalid opcode, decided before
+    the CPU library translates the instruction (some it would abort on)."""
+    programs = ("pc_lock", "shell")
+
+    def assert_invalid_opcode(self, r, code):
+        self.assertEqual(r.status, 2, r.err)
+        self.assertTrue(r.err.startswith("keldo-pc: guest fault: invalid opcode\n"), r.err)
+        self.assertRegex(r.err, r"\ncode at [0-9A-F]{4}:[0-9A-F]{4}: " + code)
+
+    def test_the_bytes_that_broke_it(self):
+        for code, refused in [("F0 39 00", True), ("F0 38 00", True), ("F0 A6", True), ("F0 A7", True),
+                              ("F0 90", True), ("F0 63 00", True), ("F0 F1", True), ("F0 8B 00", True),
+                              ("F0 A4", True), ("F0 C3", True), ("F0 0F A2", True), ("F0 01 C0", True),
+                              ("F0 01 00", False), ("F0 87 00", False), ("F0 FF 00", False)]:
+            with self.subTest(code=code):
+                self.write("L.COM", bytes.fromhex(code) + bytes.fromhex("B8004CCD21"))   # then exit
+                r = self.run_dos("C:\\L.COM", options=["--max-instructions", "1000"])
+                if refused:
+                    self.assert_invalid_opcode(r, code)
+                else:
+                    self.assertEqual((r.status, r.err), (0, ""))
+        # Under the shell, whose transcript comes through.
+        self.write("L.COM", bytes.fromhex("F03900"))
+        r = self.run_dos("C:\\SHELL.COM", keys="l\r")
+        self.assert_invalid_opcode(r, "F0 39 00")
+        self.assertEqual(r.text, BANNER + "C>l\r\n")
+
+    def test_refused_wherever_it_lies(self):
+        # Each case sets AX to 1234h just before the LOCK, in the same
+        # stretch of code (see the program).
+        cases = [("a", "F0 39 07"), ("b", "F0 39 07 C3"), ("c", "66 F0 39 07"), ("d", "26 66 67 F0"),
+                 ("f", "F0 39 07"), ("h", "F0 A6")]
+        for case, code in cases:
+            with self.subTest(case=case):
+                r = self.run_dos("C:\\PC_LOCK.COM", case)
+                self.assert_invalid_opcode(r, code)
+                self.assertIn("AX=1234 ", r.err)
+                self.assertEqual(r.text, "")
+        # f: the LOCK ADD ran once before it was changed.
+        self.assertIn("CX=0001 ", self.run_dos("C:\\PC_LOCK.COM", "f").err)
+
+    def test_allowed_where_the_processor_takes_it(self):
+        # e: every instruction that takes LOCK; g and i: a LOCK CMP stored
+        # and changed again (into LOCK ADD, or its LOCK into NOP) before it
+        # runs.
+        for case in "egi":
+            with self.subTest(case=case):
+                r = self.run_dos("C:\\PC_LOCK.COM", case)
+                self.assertEqual((r.status, r.err, r.text), (0, "", "done\r\n"))
+
+
 if __name__ == "__main__":
     unittest.main()
