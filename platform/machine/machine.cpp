@@ -329,8 +329,7 @@ void Machine::serve(uint16_t n, Cpu& c, bool pop_frame) {
     c.flags = (c.flags & ~0xFFFFu) | rd16(RealAddr{frame.seg, uint16_t(frame.off + 4)});
     c.transferred = false;
     if (services_[n]) {
-        InService guard;
-        services_[n](c);
+        call_service(n, c);
     } else {
         diag("keldo-pc: unimplemented INT %02Xh service AX=%04X\n%s", n, c.ax(), register_dump(c).c_str());
         if (n == 0x21) c.fail(1);
@@ -344,6 +343,16 @@ void Machine::serve(uint16_t n, Cpu& c, bool pop_frame) {
         wr16(RealAddr{frame.seg, uint16_t(frame.off + 4)}, uint16_t(c.flags));
         c.flags = own_flags;
     }
+}
+
+// What the service writes to the console reaches standard output before
+// the CPU goes on (the transcript is never held back in a buffer, so that
+// it is seen as it is written, and nothing shown is lost however keldo-pc
+// ends); a fatal signal meanwhile is keldo-pc's own fault (see run_cpu).
+void Machine::call_service(uint16_t n, Cpu& c) {
+    InService guard;
+    services_[n](c);
+    std::fflush(stdout);
 }
 
 void Machine::on_interrupt(uc_engine*, uint32_t intno, void* self) {
@@ -366,7 +375,7 @@ void Machine::interrupt(uint32_t intno) {
         } else {
             uint16_t n = uint16_t(0x100 + (off - layout::ROM_EXTRA_TRAPS) / layout::TRAP_SIZE);
             c.transferred = false;
-            if (services_[n]) services_[n](c);
+            if (services_[n]) call_service(n, c);
         }
     } else {
         enter_interrupt(c, uint8_t(intno));

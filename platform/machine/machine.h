@@ -147,6 +147,7 @@ private:
     bool lock_refused(uint32_t lin) const;
     void interrupt(uint32_t intno);
     void serve(uint16_t n, Cpu& c, bool pop_frame);
+    void call_service(uint16_t n, Cpu& c);
     void check(uc_err e, const char* what) const;
     void check_trace(uint32_t linear);
     void fault_at(const std::string& why, uint32_t linear);
