@@ -20,10 +20,12 @@ void GuestPages::map(uc_engine* uc, uint8_t* ram, uint32_t size) {
     ram_ = ram;
     code_pages_.assign(size / PAGE, 0);
     code_bytes_.assign(size / 64, 0);
+    written_.clear();
     const uint32_t bounds[] = {0, layout::CONVENTIONAL_END, layout::ROM_START, layout::ROM_END, size};
     for (int i = 0; i < 4; ++i)
         check_unicorn(uc_mem_map_ptr(uc, bounds[i], bounds[i + 1] - bounds[i], UC_PROT_ALL, ram + bounds[i]), "map memory");
     check_unicorn(uc_mem_protect(uc, 0, size, UC_PROT_READ | UC_PROT_EXEC), "protect memory");
+    locks_.attach(uc, ram, size);
 }
 
 // Only a byte that changes and holds code is noted.
@@ -38,6 +40,7 @@ GuestPages::Store GuestPages::store_near_code(uint32_t lin, uint32_t n, uint64_t
         }
         ram_[lin + i] = b;
     }
+    wrote(lin, n, value);
     return result;
 }
 
@@ -51,6 +54,11 @@ void GuestPages::code_written(uint32_t lin) {
 
 // No translated code covers the bytes forgotten any more.
 void GuestPages::forget_written_code() {
+    // Code translated with a stop before a place that is none any more.
+    for (uint32_t lin : locks_.take_former()) {
+        if (lin > 0) code_written(lin - 1);
+        code_written(lin);
+    }
     for (const auto& w : written_) {
         check_unicorn(uc_ctl_remove_cache(uc_, w.first, w.second), "forget translated code");
         for (uint32_t a = w.first; a < w.second; ++a) code_bytes_[(a / 64) % code_bytes_.size()] &= ~(uint64_t(1) << (a % 64));

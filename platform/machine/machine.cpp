@@ -1,8 +1,12 @@
 // The emulated CPU and its interrupt dispatch.
 #include "machine/machine.h"
 #include <algorithm>
+#include "machine/lock_prefix.h"
+#include <csetjmp>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -11,6 +15,77 @@ constexpr uint64_t NEVER = 0x7FFFFFFF;
 // This many instructions in a row that are 00 00 (ADD [BX+SI],AL) mean the
 // CPU is running through empty memory.
 constexpr unsigned RUNAWAY_ZEROS = 32;
+
+// unicorn keeps the host code of its translations in one buffer of 1 GB,
+// and code translated again after a store changed it takes new room there:
+// the room of forgotten code comes back only when the buffer is full, and
+// the flush unicorn (2.0.1) makes then, in the middle of a run, crashes it
+// (its flush also clears the whole buffer, which would make all of it
+// resident). A loop that changes its own code fills it: 441 MB resident
+// after a million instructions of a three-instruction loop, then SIGSEGV.
+// keldo-pc therefore drops the cache with the engine that holds it, between
+// runs, once its resident memory has grown by ENGINE_GROWTH since the engine
+// was opened, and goes on in a new engine with the same CPU state (opening
+// one takes about 0.15 ms). The growth is looked at every CHECK_EVERY
+// translations: a translation takes at most about 180 KB of the buffer (64 KB
+// of code before unicorn halves the block, then the slow paths of its memory
+// accesses and what finds an instruction's address again), so resident memory
+// stays below what it was at start, plus ENGINE_GROWTH, plus 12 MB.
+constexpr uint64_t ENGINE_GROWTH = uint64_t(64) << 20;
+constexpr unsigned CHECK_EVERY = 64;
+
+// Where a fatal signal raised while unicorn runs (an abort of its own, or
+// a fault in its translated code) takes the run, unless a service of
+// keldo-pc's is running then.
+sigjmp_buf* cpu_escape = nullptr;
+volatile sig_atomic_t cpu_signal = 0, in_service = 0;
+
+void on_fatal_signal(int sig) {
+    if (cpu_escape && !in_service) {
+        cpu_signal = sig;
+        siglongjmp(*cpu_escape, 1);
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void catch_fatal_signals() {
+    static bool caught = false;
+    if (caught) return;
+    caught = true;
+    struct sigaction sa = {};
+    sa.sa_handler = on_fatal_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &sa, nullptr);
+}
+
+const char* signal_name(int sig) {
+    switch (sig) {
+    case SIGABRT: return "SIGABRT";
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGILL: return "SIGILL";
+    case SIGFPE: return "SIGFPE";
+    default: return "a signal";
+    }
+}
+
+// A service runs: a fatal signal then is keldo-pc's own fault, not the CPU
+// library's.
+struct InService {
+    InService() { ++in_service; }
+    ~InService() { --in_service; }
+};
+
+// The process's resident memory in bytes (0 when it cannot be told).
+uint64_t resident_bytes() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long size = 0, resident = 0;
+    int n = std::fscanf(f, "%lu %lu", &size, &resident);
+    std::fclose(f);
+    return n == 2 ? uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
+}
 
 const int kRegIds[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
                        UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_SP,
@@ -33,7 +108,25 @@ std::string memory_fault(uc_err e) {
 
 void Machine::check(uc_err e, const char* what) const { check_unicorn(e, what); }
 
-Machine::Machine() : ram_(layout::MEMORY_SIZE, 0), services_(TRAP_COUNT) {
+Machine::Machine()
+    : ram_(layout::MEMORY_SIZE, 0), lock_pages_(layout::MEMORY_SIZE / GuestPages::PAGE, 0), services_(TRAP_COUNT) {
+    open_engine();
+    // Every vector starts at its own trap site in ROM: INT FE, number, IRET.
+    for (uint16_t n = 0; n < TRAP_COUNT; ++n) {
+        RealAddr t = trap_address(n);
+        // IRET, or RETF for the far-called traps
+        const uint8_t stub[layout::TRAP_SIZE] = {0xCD, layout::TRAP_VECTOR, uint8_t(n < 0x100 ? 0xCF : 0xCB), uint8_t(n)};
+        write_rom(t.linear(), stub, sizeof stub);
+        if (n < 0x100) set_vector(uint8_t(n), t);
+    }
+}
+
+Machine::~Machine() {
+    if (uc_ && !cpu_failed_) uc_close(uc_);   // a failed engine is left as it is
+}
+
+// A CPU over the guest's memory, with no code translated yet.
+void Machine::open_engine() {
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "open");
     // One host buffer; the ROM area is read-only for the guest, as on a PC
     // (the host still writes its stubs and tables there).
@@ -46,18 +139,26 @@ Machine::Machine() : ram_(layout::MEMORY_SIZE, 0), services_(TRAP_COUNT) {
           "interrupt hook");
     check(uc_hook_add(uc_, &code_hook_, UC_HOOK_CODE, (void*)&Machine::on_code, this, 1, 0),
           "code hook");
-    // Every vector starts at its own trap site in ROM: INT FE, number, IRET.
-    for (uint16_t n = 0; n < TRAP_COUNT; ++n) {
-        RealAddr t = trap_address(n);
-        // IRET, or RETF for the far-called traps
-        const uint8_t stub[layout::TRAP_SIZE] = {0xCD, layout::TRAP_VECTOR, uint8_t(n < 0x100 ? 0xCF : 0xCB), uint8_t(n)};
-        write_rom(t.linear(), stub, sizeof stub);
-        if (n < 0x100) set_vector(uint8_t(n), t);
-    }
+    translations_reported_ = false;
+    translations_unchecked_ = 0;
+    resident_at_open_ = resident_bytes();
+    plan_short_path();
 }
 
-Machine::~Machine() {
-    if (uc_) uc_close(uc_);
+// The translation cache goes with its engine (see ENGINE_GROWTH); the new
+// one takes over the whole CPU state, registers, flags, FPU and all.
+void Machine::renew_engine() {
+    uc_context* state = nullptr;
+    check(uc_context_alloc(uc_, &state), "keep the CPU state");
+    uc_err e = uc_context_save(uc_, state);
+    if (e == UC_ERR_OK) {
+        uc_close(uc_);
+        uc_ = nullptr;
+        open_engine();
+        e = uc_context_restore(uc_, state);
+    }
+    uc_context_free(state);
+    check(e, "carry the CPU state over");
 }
 
 RealAddr Machine::trap_address(uint16_t n) {
@@ -74,6 +175,7 @@ void Machine::write_rom(uint32_t lin, const void* src, size_t n) {
         uint32_t at = uint32_t(lin + i) % layout::MEMORY_SIZE;
         if (pages_.code_at(at)) pages_.code_written(at);
         ram_[at] = s[i];
+        pages_.wrote(at, 1, s[i]);
     }
 }
 
@@ -93,6 +195,7 @@ void Machine::write(uint32_t lin, const void* src, size_t n) {
     if (lin < layout::MEMORY_SIZE && n <= layout::MEMORY_SIZE - lin && !pages_.any_code(lin, uint32_t(n)) &&
         !touches_rom(lin, uint32_t(n))) {
         if (n) std::memcpy(&ram_[lin], s, n);
+        pages_.wrote(lin, uint32_t(n));
         return;
     }
     for (size_t i = 0; i < n; ++i) wr8(uint32_t(lin + i), s[i]);
@@ -117,6 +220,7 @@ void Machine::move(uint32_t dst, uint32_t src, uint32_t n) {
                  !touches_rom(dst, n);
     if (plain) {
         std::memmove(&ram_[dst], &ram_[src], n);
+        pages_.wrote(dst, n);
     } else if (dst <= src) {
         for (uint32_t i = 0; i < n; ++i) wr8(dst + i, rd8(src + i));
     } else {
@@ -225,7 +329,7 @@ void Machine::serve(uint16_t n, Cpu& c, bool pop_frame) {
     c.flags = (c.flags & ~0xFFFFu) | rd16(RealAddr{frame.seg, uint16_t(frame.off + 4)});
     c.transferred = false;
     if (services_[n]) {
-        services_[n](c);
+        call_service(n, c);
     } else {
         diag("keldo-pc: unimplemented INT %02Xh service AX=%04X\n%s", n, c.ax(), register_dump(c).c_str());
         if (n == 0x21) c.fail(1);
@@ -239,6 +343,16 @@ void Machine::serve(uint16_t n, Cpu& c, bool pop_frame) {
         wr16(RealAddr{frame.seg, uint16_t(frame.off + 4)}, uint16_t(c.flags));
         c.flags = own_flags;
     }
+}
+
+// What the service writes to the console reaches standard output before
+// the CPU goes on (the transcript is never held back in a buffer, so that
+// it is seen as it is written, and nothing shown is lost however keldo-pc
+// ends); a fatal signal meanwhile is keldo-pc's own fault (see run_cpu).
+void Machine::call_service(uint16_t n, Cpu& c) {
+    InService guard;
+    services_[n](c);
+    std::fflush(stdout);
 }
 
 void Machine::on_interrupt(uc_engine*, uint32_t intno, void* self) {
@@ -261,7 +375,7 @@ void Machine::interrupt(uint32_t intno) {
         } else {
             uint16_t n = uint16_t(0x100 + (off - layout::ROM_EXTRA_TRAPS) / layout::TRAP_SIZE);
             c.transferred = false;
-            if (services_[n]) services_[n](c);
+            if (services_[n]) call_service(n, c);
         }
     } else {
         enter_interrupt(c, uint8_t(intno));
@@ -282,7 +396,34 @@ void Machine::on_new_block(uc_engine*, uc_tb* tb, uc_tb*, void* self) {
         m.translations_reported_ = true;
         m.plan_short_path();
     }
-    m.pages_.mark_code(uint32_t(tb->pc), tb->size);
+    m.note_translation(uint32_t(tb->pc), tb->size);
+}
+
+// Its bytes are code; once the engine's memory has grown by what it is
+// allowed, the run stops before the next instruction for a new engine.
+void Machine::note_translation(uint32_t lin, uint32_t size) {
+    pages_.mark_code(lin, size);
+    if (std::memchr(&ram_[lin], 0xF0, std::min(size, layout::MEMORY_SIZE - lin))) note_inner_locks(lin, size);
+    if (++translations_unchecked_ < CHECK_EVERY || renewal_due_) return;
+    translations_unchecked_ = 0;
+    if (resident_bytes() < resident_at_open_ + ENGINE_GROWTH) return;
+    renewal_due_ = code_stop_ = true;
+    plain_until_ = 0;
+}
+
+// An F0h right after a prefix in code just translated may be a LOCK that
+// does not come first in its instruction, which the short path of the code
+// hook would not see: the pages where that instruction may start are not
+// known pages any more.
+void Machine::note_inner_locks(uint32_t lin, uint32_t size) {
+    for (uint32_t q = std::max(lin, 1u); q < lin + size && q < layout::MEMORY_SIZE; ++q) {
+        if (ram_[q] != 0xF0 || !is_prefix(ram_[q - 1])) continue;
+        for (uint32_t start : {q > 14 ? q - 14 : 0, q}) {
+            uint32_t page = start & ~(GuestPages::PAGE - 1);
+            lock_pages_[page / GuestPages::PAGE] = 1;
+            if (page == known_page_) known_page_ = 0x80000000u;   // none
+        }
+    }
 }
 
 // Every store of the CPU. After one that changes code the run stops before
@@ -300,14 +441,21 @@ bool Machine::on_write(uc_engine*, uc_mem_type, uint64_t addr, int size, int64_t
     return s != GuestPages::Store::refused;
 }
 
+// Whether an instruction starting with the byte b may take the short
+// path: b is neither 00 (see RUNAWAY_ZEROS) nor F0h (LOCK). (Only 00 and
+// F0h give 0 here.)
+inline bool plain_start(uint8_t b) { return uint8_t((b + 0x10) & 0xEF) != 0; }
+
 // Every instruction: most of them lie in the code page of the one before
 // (an instruction is at most 15 bytes long), come while nothing else needs
-// looking at and before the count at which something is due, and start with
-// a byte other than 00, and so have nothing else to look at.
+// looking at and before the count at which something is due, and start
+// with a byte other than 00 and LOCK, and so have nothing else to look at.
+// (A LOCK after other prefixes keeps its page from being known.)
 void Machine::on_code(uc_engine*, uint64_t addr, uint32_t size, void* self) {
     Machine& m = *static_cast<Machine*>(self);
     uint32_t a = uint32_t(addr);
-    bool plain = a - m.known_page_ <= GuestPages::PAGE - 15 && m.instructions_ + 1 < m.plain_until_ && m.ram_[a] != 0;
+    bool plain = a - m.known_page_ <= GuestPages::PAGE - 15 && m.instructions_ + 1 < m.plain_until_ &&
+                 plain_start(m.ram_[a]);
     if (__builtin_expect(plain, 1)) {
         ++m.instructions_;
         m.zero_run_ = 0;
@@ -326,10 +474,15 @@ void Machine::instruction(uint32_t a, uint32_t size) {
         return;
     }
     bool known = a - m.known_page_ <= GuestPages::PAGE - 15;
-    if (!m.translations_reported_) m.pages_.mark_code(a, size);
+    // The size of an instruction unicorn finds undefined reads 0xF1F1F1F1.
+    if (!m.translations_reported_) m.pages_.mark_code(a, std::min(size, 15u));
     if (++m.instructions_ >= m.next_count_due_ && !m.count_reached()) return;
     if (!known && !m.may_run_at(a, size)) return;
     if (m.irq_pending_ && m.interrupt_due(a)) return;
+    if (is_prefix(m.ram_[a]) && m.lock_refused(a)) {
+        m.fault_at("invalid opcode", a);
+        return;
+    }
     if (m.ram_[a] == 0 && m.ram_[a + 1] == 0) {
         if (m.zero_run_++ == 0) m.zero_run_start_ = a;
         if (m.zero_run_ >= RUNAWAY_ZEROS) {
@@ -341,6 +494,16 @@ void Machine::instruction(uint32_t a, uint32_t size) {
     }
     if (!m.trace_jumps_.empty()) m.check_trace(a);
     m.last_instruction_ = a;
+}
+
+// Whether the instruction at a carries a LOCK the processor refuses (unicorn
+// runs most of them as if the LOCK were not there).
+bool Machine::lock_refused(uint32_t a) const {
+    uint8_t code[16];
+    size_t n = std::min<size_t>(sizeof code, layout::MEMORY_SIZE - a);
+    std::memcpy(code, &ram_[a], n);
+    LockUse use = lock_use(code, n);
+    return use == LockUse::refused || use == LockUse::untranslatable;
 }
 
 // The clock's upkeep every 65536 instructions, and the instruction limit.
@@ -384,7 +547,8 @@ bool Machine::may_run_at(uint32_t a, uint32_t size) {
         return false;
     }
     uint32_t page = a & ~(GuestPages::PAGE - 1);
-    if (page >= GuestPages::PAGE && page < layout::CONVENTIONAL_END) known_page_ = page;
+    if (page >= GuestPages::PAGE && page < layout::CONVENTIONAL_END && !lock_pages_[page / GuestPages::PAGE])
+        known_page_ = page;
     return true;
 }
 
@@ -487,9 +651,33 @@ std::string Machine::register_dump(const Cpu& c) const {
     return buf;
 }
 
+// A call that makes unicorn translate or run code. unicorn (2.0.1) aborts
+// on some instructions it cannot translate and has crashed in code it
+// translated; such a signal ends the call here instead of the process, the
+// engine left as it is, never to be used again but for reading registers.
+template <typename F>
+uc_err Machine::run_cpu(F call) {
+    sigjmp_buf escape;
+    if (sigsetjmp(escape, 1)) {
+        cpu_escape = nullptr;
+        cpu_failed_ = true;
+        return UC_ERR_EXCEPTION;
+    }
+    catch_fatal_signals();
+    cpu_escape = &escape;
+    uc_err e = call();
+    cpu_escape = nullptr;
+    return e;
+}
+
 Machine::Stop Machine::run() {
     while (stop_ == Stop::Running) {
-        pages_.forget_written_code();
+        if (renewal_due_) {
+            renewal_due_ = false;
+            renew_engine();
+        } else {
+            pages_.forget_written_code();
+        }
         Cpu c = read_cpu();
         uint64_t start = (uint64_t(c.cs) << 4) + c.ip;
         if (!translations_reported_) {
@@ -497,9 +685,14 @@ Machine::Stop Machine::run() {
             // it is translated here, for its bytes to be known as code
             // before a store into them.
             uc_tb tb;
-            if (uc_ctl_request_cache(uc_, start, &tb) == UC_ERR_OK) pages_.mark_code(uint32_t(tb.pc), tb.size);
+            if (run_cpu([&] { return uc_ctl_request_cache(uc_, start, &tb); }) == UC_ERR_OK)
+                note_translation(uint32_t(tb.pc), tb.size);
         }
-        uc_err e = uc_emu_start(uc_, start, NEVER, 0, 0);
+        uc_err e = cpu_failed_ ? UC_ERR_EXCEPTION : run_cpu([&] { return uc_emu_start(uc_, start, NEVER, 0, 0); });
+        if (cpu_failed_) {
+            fault(std::string("the CPU library failed (") + signal_name(cpu_signal) + ")");
+            break;
+        }
         if (stop_ != Stop::Running) break;
         if (code_stopped_) {
             code_stopped_ = code_stop_ = false;
@@ -526,8 +719,20 @@ Machine::Stop Machine::run() {
             fault_at(memory_fault(e), last_instruction_);
             break;
         }
-        // unicorn returns by itself only after HLT.
+        // unicorn returns by itself only after HLT, and at its exits: before
+        // an instruction with a LOCK it cannot translate (the CPU refuses
+        // it), or where such an instruction was until code translated
+        // before it changed is forgotten.
         c = read_cpu();
+        uint32_t at = (uint32_t(c.cs) << 4) + c.ip;
+        bool halted = at > 0 && ram_[at - 1] == 0xF4 && last_instruction_ < at && at - last_instruction_ <= 15;
+        LockSites::Stop lock = halted ? LockSites::Stop::none : pages_.lock_stop(at);
+        if (lock == LockSites::Stop::place) {
+            ++instructions_;   // counted as the instructions unicorn finds undefined are
+            fault("invalid opcode");
+            break;
+        }
+        if (lock == LockSites::Stop::former) continue;
         if (!(c.flags & FL_IF)) {
             stop(Stop::Halted, 0);
         } else if (irq_pending_) {

@@ -32,6 +32,7 @@ public:
         if (ram_[lin] == v || in_rom(lin)) return;
         if (pages_.code_at(lin)) pages_.code_written(lin);
         ram_[lin] = v;
+        pages_.wrote(lin, 1, v);
     }
     static bool in_rom(uint32_t lin) { return lin >= layout::ROM_START && lin < layout::ROM_END; }
     // Whether any byte of the n at lin (not wrapping) lies in the ROM area.
@@ -133,13 +134,20 @@ private:
     static void on_code(uc_engine*, uint64_t addr, uint32_t size, void* self);
     static void on_new_block(uc_engine*, uc_tb* tb, uc_tb* previous, void* self);
     static bool on_write(uc_engine*, uc_mem_type, uint64_t addr, int size, int64_t value, void* self);
+    template <typename F> uc_err run_cpu(F call);
+    void open_engine();
+    void renew_engine();
+    void note_translation(uint32_t lin, uint32_t size);
+    void note_inner_locks(uint32_t lin, uint32_t size);
     void instruction(uint32_t lin, uint32_t size);
     bool count_reached();
     void plan_next_count();
     void plan_short_path();
     bool may_run_at(uint32_t lin, uint32_t size);
+    bool lock_refused(uint32_t lin) const;
     void interrupt(uint32_t intno);
     void serve(uint16_t n, Cpu& c, bool pop_frame);
+    void call_service(uint16_t n, Cpu& c);
     void check(uc_err e, const char* what) const;
     void check_trace(uint32_t linear);
     void fault_at(const std::string& why, uint32_t linear);
@@ -151,18 +159,25 @@ private:
     uc_engine* uc_ = nullptr;
     std::vector<uint8_t> ram_;
     GuestPages pages_;
-    // A store changed code: the run stops before the next instruction (at
-    // code_stop_at_) to go on with the code translated afresh.
-    bool code_stop_ = false, code_stopped_ = false;
+    // A store changed code, or the engine is to be renewed (renewal_due_):
+    // the run stops before the next instruction (at code_stop_at_) to go on
+    // with the code translated afresh.
+    bool code_stop_ = false, code_stopped_ = false, renewal_due_ = false;
     uint32_t code_stop_at_ = 0;
+    // The translations since resident memory was looked at last, and what
+    // it was when the engine was opened.
+    unsigned translations_unchecked_ = 0;
+    uint64_t resident_at_open_ = 0;
     // The start of the page the code hook saw last, when the CPU may run
     // code from everywhere in it; the count at which count_reached() is due;
     // the count up to which the code hook may take its short path (0 while
     // something else needs looking at); whether unicorn has reported a
     // translation yet.
     uint32_t known_page_ = 0x80000000u;   // none
+    std::vector<uint8_t> lock_pages_;     // by page: a LOCK may follow other prefixes there
     uint64_t next_count_due_ = ~uint64_t(0), plain_until_ = 0;
     bool translations_reported_ = false;
+    bool cpu_failed_ = false;   // unicorn failed with a signal (see run_cpu)
     std::vector<Service> services_;
     uint64_t instructions_ = 0, instruction_limit_ = 0;
     unsigned zero_run_ = 0;             // 00 00 instructions in a row

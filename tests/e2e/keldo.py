@@ -5,6 +5,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 import zlib
 from dataclasses import dataclass
@@ -29,6 +30,7 @@ class Run:
     out: bytes          # everything written to the console, as bytes
     err: str
     screen: str = ""    # the --screen dump, when asked for
+    peak_kb: int = 0    # the most memory keldo-pc held resident, in KB
 
     @property
     def text(self):
@@ -52,16 +54,42 @@ def keldo(args, keys=None, screen=False, timeout=60, cwd=None):
         if MEMORY_DUMPS:
             cmd += ["--dump-memory", mf]
         cmd += list(args)
-        p = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout, cwd=cwd)
+        status, out, err, peak = run_measured(cmd, timeout, cwd)
         if MEMORY_DUMPS and os.path.exists(mf):
             keep_memory_dump(mf)
         dump = ""
         if screen and os.path.exists(sf):
             with open(sf, encoding="latin-1") as f:
                 dump = f.read()
-        return Run(p.returncode, p.stdout, p.stderr.decode("latin-1"), dump)
+        return Run(status, out, err.decode("latin-1"), dump, peak)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
+
+
+def run_measured(cmd, timeout, cwd=None):
+    """Runs cmd to its end: its status (negative: the signal that ended it),
+    standard output and error, and its peak resident memory in KB. Past
+    timeout seconds it is killed and subprocess.TimeoutExpired raised."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=err, cwd=cwd)
+        killed = threading.Event()
+
+        def kill():
+            killed.set()
+            p.kill()
+
+        timer = threading.Timer(timeout, kill)
+        timer.start()
+        try:
+            _, wait_status, usage = os.wait4(p.pid, 0)
+            p.returncode = os.waitstatus_to_exitcode(wait_status)   # reaped here, not by Popen
+        finally:
+            timer.cancel()
+        if killed.is_set():
+            raise subprocess.TimeoutExpired(cmd, timeout)
+        out.seek(0)
+        err.seek(0)
+        return p.returncode, out.read(), err.read(), usage.ru_maxrss
 
 
 def keep_memory_dump(path):
