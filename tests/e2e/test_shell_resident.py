@@ -4,12 +4,15 @@ overwrite it. After every program, and before every back-door line, it is
 checked and, when changed, read again from the shell's file; the command in
 progress goes on where it stood. The critical-error handler of the shell
 and of the programs it runs. The memory the shell holds."""
+import os
 import re
 import shutil
 import struct
 import unittest
 from shell_session import BANNER, ShellTest, elf_symbol, shell_symbol, RESIDENT_TRANSIENT
+from disk_images import make_image
 from keldo import program
+import fat_referee as ref
 
 ESC = "\x1b"
 RELOAD = ("\r\ncannot reload the shell's commands from C:\\SHELL.COM\r\n"
@@ -66,7 +69,8 @@ class ShellFileTest(ShellTest):
 
     def setUp(self):
         super().setUp()
-        self.write("KEEP/SHELL.COM", open(program("shell"), "rb").read())
+        os.makedirs(self.path("KEEP"))
+        shutil.copy(program("shell"), self.path("KEEP", "SHELL.COM"))
 
     def session(self, keys):
         r = self.run_dos("C:\\SHELL.COM", keys=keys)
@@ -91,8 +95,8 @@ class ShellFileTest(ShellTest):
         # A shell that cannot read its own file at start-up stays whole in
         # its block, as DOS loaded it: a program cannot overwrite it, and
         # nothing is read again.
-        self.write("SH_NOOPEN.COM", open(program("sh_noopen"), "rb").read())
-        self.write("SH_OWNED.COM", open(program("sh_owned"), "rb").read())
+        for name in ("sh_noopen", "sh_owned"):
+            shutil.copy(program(name), self.path(name.upper() + ".COM"))
         text = self.session("sh_noopen\rsh_owned " + shell_symbol("env_segment") + "\rsh_trash 5\r"
                             "if errorlevel 5 echo five\r")
         whole = int(text.split("C>sh_owned ")[1].split("\r\n")[1].split()[0])
@@ -168,6 +172,26 @@ class CriticalErrorTest(ShellTest):
         self.assertIn("C>copy a:x.txt c:\r\n" + NOT_READY + QUESTION + "f\r\nfile not found\r\n", text)
         self.assertIn("C>b\r\n\r\n" + NOT_READY + QUESTION + "a\r\nC>echo end\r\nend\r\n", text)
         self.assertNotIn("goes on", text)
+
+    def test_a_write_protected_disk(self):
+        # The critical error DOS raises for a write-protected diskette, for
+        # MD, RD and a redirection: Fail reports it, Abort ends the command.
+        image = self.path("ro.img")
+        make_image(image, 1440)
+        ref.mkdir(image, "SUB")
+        with open(image, "rb") as f:
+            before = f.read()
+        r = self.run_dos("C:\\SHELL.COM", keys="md a:\\x\rf" + "echo hi > a:\\y.txt\rf" + "echo hi > a:\\y.txt\ra" +
+                         "rd a:\\sub\rrf" + "echo end\r", options=("--disk", "A=" + image + ",readonly"))
+        self.assertEqual(r.status, 3, r.err)
+        protect = "\r\nWrite protect error writing drive A\r\n" + QUESTION
+        for line, answers, after in (("md a:\\x", "f", "\r\nwrite-protected disk\r\n"),
+                                     ("echo hi > a:\\y.txt", "f", "\r\nwrite-protected disk\r\nhi \r\n"),
+                                     ("echo hi > a:\\y.txt", "a", "\r\nC>rd"),
+                                     ("rd a:\\sub", "rf", "\r\nwrite-protected disk\r\n")):
+            self.assertIn("C>" + line + "\r\n" + "\r\n".join(protect + a for a in answers) + after, r.text)
+        with open(image, "rb") as f:
+            self.assertEqual(f.read(), before)
 
 
 if __name__ == "__main__":

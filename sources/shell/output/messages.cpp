@@ -35,6 +35,7 @@ const char msg_error_reading[] = "error reading file";
 const char msg_insufficient_disk_space[] = "insufficient disk space";
 const char msg_insufficient_memory[] = "insufficient memory";
 const char msg_operation_failed[] = "operation failed";
+const char msg_write_protected[] = "write-protected disk";
 
 namespace {
 
@@ -57,6 +58,7 @@ bool report_error(const char* message) {
 bool report_dos_error(uint16_t code) {
     // A critical error answered Fail: the call failed as the user asked.
     if (code == DOS_CRITICAL_FAIL) return report_error(msg_operation_failed);
+    if (code == DOS_WRITE_PROTECT) return report_error(msg_write_protected);
     if (code >= sizeof dos_error_messages / sizeof dos_error_messages[0]) return true;
     const char* message = dos_error_messages[code];
     if (!message) return true;

@@ -12,6 +12,7 @@ bool print_text(const char* text);
 bool print_newline();
 bool report_error(const char* message);                 // gives back false (failure)
 constexpr uint16_t DOS_CRITICAL_FAIL = 0x53;   // a critical error answered Fail
+constexpr uint16_t DOS_WRITE_PROTECT = 0x13;
 bool report_dos_error(uint16_t code);                   // false when it printed a message
 void set_paging(bool on);
 void count_output_line();
@@ -28,7 +29,7 @@ extern const char msg_access_denied[], msg_bad_command[], msg_bad_switch[],
     msg_file_name_missing[], msg_subdirectory_exists[], msg_syntax_error[],
     msg_too_many_parameters[], msg_parameters_missing[], msg_no_path[],
     msg_invalid_argument_count[], msg_out_of_environment[], msg_error_reading[],
-    msg_insufficient_disk_space[], msg_insufficient_memory[], msg_operation_failed[];
+    msg_insufficient_disk_space[], msg_insufficient_memory[], msg_operation_failed[], msg_write_protected[];
 // Batch files and the command lines they and FOR make.
 extern const char msg_line_too_long[], msg_nesting_too_deep[], msg_call_no_memory[];
 
