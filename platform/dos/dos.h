@@ -66,7 +66,6 @@ struct CriticalError {
     uint8_t code = 0;      // the block device driver's error code (02h: not ready)
     uint8_t area = 0;      // 0 system area, 1 FAT, 2 root directory, 3 data
     bool write = false;
-    uint16_t fail_error = 0x53;   // the DOS error of the call when the handler answers fail
 };
 
 // One entry of the system file table: the host object and the guest mirror.
@@ -191,7 +190,6 @@ public:
     // interrupted INT 21h call, so that IRET and RETF can be told apart.
     struct CtrlCReturn {
         uint16_t ss, sp, psp;
-        uint16_t fail_error = 0;   // a critical error's: what a fail answers
     };
     std::vector<CtrlCReturn> ctrl_c_returns;
     // The critical-error path: a call that failed on a disk error enters
@@ -210,8 +208,6 @@ public:
     // 4B00h and 714Bh: DS:DX path, ES:BX parameter block. A path of more
     // than MAX_EXEC_PATH characters fails with error 3.
     static constexpr size_t MAX_EXEC_PATH = 259;
-    // keldo-pc's exit status when a critical error's abort ended the first program.
-    static constexpr int EXIT_CRITICAL_ABORT = 6;
     void exec_service(Cpu& c);
     // Ends the current program (type 0 normal, 1 Ctrl-C, 3 resident with
     // keep_paragraphs kept); c continues in the parent.

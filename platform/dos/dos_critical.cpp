@@ -1,9 +1,8 @@
 // The critical-error path: a call that failed on a disk error (a drive not
 // ready, a sector that cannot be read or written) goes to INT 24h, entered
 // as DOS enters it, and the handler's answer ends the call: retry runs it
-// again, fail returns error 53h (13h for a write-protected disk, as the
-// call would have), abort ends the program. Ignore is not offered (it
-// counts as fail). keldo-pc's own handler answers abort.
+// again, fail returns error 53h, abort ends the program. Ignore is not
+// offered (it counts as fail). keldo-pc's own handler answers abort.
 #include <algorithm>
 #include "disks/disk_driver.h"
 #include "dos/dos.h"
@@ -34,7 +33,6 @@ void critical_returned(Dos& dos, Cpu& c) {
         dos.m.fault("INT 24h handler returned with an unbalanced stack");
         return;
     }
-    uint16_t fail_error = it->fail_error;
     list.erase(it);
     uint8_t answer = c.al();
     for (uint32_t* r : {&c.eax, &c.ebx, &c.ecx, &c.edx, &c.esi, &c.edi, &c.ebp}) Cpu::set16(*r, dos.m.pop16(c));
@@ -50,7 +48,7 @@ void critical_returned(Dos& dos, Cpu& c) {
         c.ip = dos.m.pop16(c);
         c.cs = dos.m.pop16(c);
         c.flags = (c.flags & ~0xFFFFu) | dos.m.pop16(c);
-        c.fail(fail_error);
+        c.fail(err::CRITICAL_FAIL);
     }
     }
 }
@@ -71,7 +69,7 @@ void Dos::critical_error(Cpu& c) {
     m.push16(c, c.es);
     m.push16(c, c.ds);
     for (uint32_t r : {c.ebp, c.edi, c.esi, c.edx, c.ecx, c.ebx, c.eax}) m.push16(c, uint16_t(r));
-    critical_returns.push_back({c.ss, c.sp, current_psp, e.fail_error});
+    critical_returns.push_back({c.ss, c.sp, current_psp});
     c.set_ah(uint8_t((e.write ? 1 : 0) | (e.area & 3) << 1 | ALLOW_FAIL | ALLOW_RETRY));
     c.set_al(e.drive);
     c.set_di(e.code);

@@ -299,13 +299,6 @@ void Dos::terminate(Cpu& c, uint8_t code, uint8_t type, int keep_paragraphs) {
     RealAddr terminate_at = m.rdfar(RealAddr{p, psp::TERMINATE});
     con.flush();
     if (p == root_psp || parent == 0 || terminate_at == Machine::trap_address(0x22)) {
-        // A first program that a critical error's abort ended did not
-        // succeed, whatever its return code says.
-        if (type == 2) {
-            Machine::diag("keldo-pc: the program was ended by a critical error's abort\n");
-            m.stop(Machine::Stop::Exit, EXIT_CRITICAL_ABORT);
-            return;
-        }
         m.stop(Machine::Stop::Exit, code);
         return;
     }

@@ -41,10 +41,7 @@ class WriteProtectTest(FatTest):
 
     def test_writes_refused_reads_served(self):
         # A host file keldo-pc may not write counts as write-protected too
-        # (which a test run as root cannot see). Each refused call raises the
-        # critical error of a write-protected disk (INT 24h: a write, fail
-        # and retry allowed, drive C:, driver error 00h); the program's
-        # handler fails it, and the call answers error 13h.
+        # (which a test run as root cannot see).
         for how in ("flag", "host")[:1 if os.geteuid() == 0 else 2]:
             with self.subTest(how):
                 self.format(12, 1440)
@@ -55,7 +52,6 @@ class WriteProtectTest(FatTest):
                     os.chmod(self.image, 0o444)
                 before = self.image_bytes()
                 self.cases([
-                    ("critical 3", "ok"),
                     ("open C:\\KEEP.TXT 0 0 1", "ok 0005 0001"),
                     ("read 5 10", 'ok 0004 "kept"'),
                     ("open C:\\KEEP.TXT 2 0 1", "ok 0006 0001"),    # opening to write is allowed,
@@ -71,9 +67,6 @@ class WriteProtectTest(FatTest):
                     ("ren C:\\KEEP.TXT C:\\SUB\\KEEP.TXT", "err 0013"),
                     ("setattr C:\\KEEP.TXT 1", "err 0013"),
                     ("xattr C:\\KEEP.TXT 3 0 5865", "err 0013"),
-                    # Eleven calls; the last (a stamp) a write in the directory
-                    # area (AH 1Dh) of C: (AL 02h), write-protected (DI 0).
-                    ("criticals", "ok 000B 1D02 0000"),
                 ])
                 self.assertEqual(self.image_bytes(), before)
                 os.chmod(self.image, 0o644)
@@ -84,10 +77,10 @@ class NotReadyTest(FatTest):
     flags = ",faulty"
     programs = ("pc_critical",)
 
-    def run_critical(self, answer, status=0):
+    def run_critical(self, answer):
         r = keldo(["--drive", "C=" + self.drive, "--disk", "A=" + self.image + ",faulty", "C:\\PC_CRITICAL.COM",
                    answer])
-        self.assertEqual(r.status, status, r.err)
+        self.assertEqual(r.status, 0, r.err)
         return r.text
 
     def test_the_programs_own_handler_answers(self):
@@ -103,9 +96,7 @@ class NotReadyTest(FatTest):
                 self.assertTrue(lines[1].startswith(seen % calls), lines[1])
 
     def test_abort_ends_the_program(self):
-        # As the first program, with a status of keldo-pc's own (6): the
-        # run did not succeed, whatever the return code.
-        self.assertEqual(self.run_critical("a", status=6), "")
+        self.assertEqual(self.run_critical("a"), "")
         # keldo-pc's own handler aborts too, and says so on stderr; a
         # parent then sees termination type 2.
         shutil.copy(program("fs_run"), os.path.join(self.scripts, "RUN.COM"))

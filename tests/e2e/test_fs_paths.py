@@ -227,8 +227,7 @@ class NamesTest(FsTest):
             ("PROFIL~1", ".profile"),
             ("AB~1.C", "a.b.c"),
             ("A.TXT", "A.TXT"),
-            ("A~1.TXT", ""),        # a.txt beside A.TXT: a DOS name of its own, no long name
-
+            ("A~1.TXT", "a.txt"),
             ("LONGFI~1.TXT", "Long File Name.txt"),
             ("LONGFI~2.TXT", "Long File Name2.txt"),
             ("LOWER.TXT", "lower.txt"),

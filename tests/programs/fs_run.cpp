@@ -845,41 +845,6 @@ void cmd_exec() {
     answer(r);
 }
 
-// A critical-error handler of the program's own (INT 24h): it answers
-// with critical_reply, counts its calls and keeps the AX and DI of the
-// last one.
-}  // namespace
-
-extern "C" {
-[[gnu::used]] uint8_t critical_reply = 3;
-[[gnu::used]] uint16_t critical_calls = 0, critical_ax = 0, critical_di = 0;
-void critical_handler();
-}
-asm(".code16gcc\n\t.section .text.critical_handler,\"ax\",@progbits\n"
-    "critical_handler:\n\tincw %cs:critical_calls\n\tmovw %ax, %cs:critical_ax\n"
-    "\tmovw %di, %cs:critical_di\n\tmovb %cs:critical_reply, %al\n\tiretw\n\t.text\n");
-
-namespace {
-
-// "critical N": the handler answers N from now on (0 ignore, 1 retry, 2
-// abort, 3 fail); "criticals": its calls, and the last one's AX and DI.
-void cmd_critical(bool report) {
-    if (report) {
-        out("ok ");
-        out_hex(critical_calls, 4);
-        out(" ");
-        out_hex(critical_ax, 4);
-        out(" ");
-        out_hex(critical_di, 4);
-        newline();
-        return;
-    }
-    critical_reply = uint8_t(num(1));
-    dos_set_vector(0x24, own_segment(), offset_of(critical_handler));
-    out("ok");
-    newline();
-}
-
 void run_line(char* line) {
     split(line);
     if (argn == 0) return;
@@ -1010,8 +975,6 @@ void run_line(char* line) {
         cmd_loop(false);
     } else if (same(w, "loopc")) {
         cmd_loop(true);
-    } else if (same(w, "critical") || same(w, "criticals")) {
-        cmd_critical(same(w, "criticals"));
     } else {
         out("bad command ");
         out(w);

@@ -47,27 +47,4 @@ TEST(LongNames, CodePageCharactersRoundTrip) {
     EXPECT_EQ(fat::long_entries(name, 1)[1].chars1[3], 0x00E9);   // é as UCS-2
 }
 
-TEST(LongNames, NamesALongNameMayNotBeAreNoName) {
-    // A reader takes such an entry by its short name: no path separator,
-    // redirection or wildcard may come into a program's hands as a name.
-    for (char c : std::string("\\/:*?\"<>|\x01\x1f")) {
-        std::string name = std::string("sub") + c + "x.txt";
-        EXPECT_EQ(read_back(fat::long_entries(name, 3), 3), "") << int(c);
-    }
-    EXPECT_EQ(read_back(fat::long_entries(".", 3), 3), "");
-    EXPECT_EQ(read_back(fat::long_entries("..", 3), 3), "");
-    EXPECT_EQ(read_back(fat::long_entries("...x", 3), 3), "...x");
-    // Badly ended: no 0000h where the name stops short of the entry's end,
-    // or something but FFFFh after it.
-    std::vector<LongNameEntry> e = fat::long_entries("short.txt", 3);
-    ASSERT_EQ(e.size(), 1u);
-    LongNameEntry unended = e[0];
-    unended.chars2[4] = 'x';                 // the 0000h after the ninth character
-    EXPECT_EQ(read_back({unended}, 3), "");
-    LongNameEntry padded = e[0];
-    padded.chars3[1] = 'y';                  // a padding FFFFh
-    EXPECT_EQ(read_back({padded}, 3), "");
-    EXPECT_EQ(read_back(e, 3), "short.txt");
-}
-
 }  // namespace

@@ -50,7 +50,7 @@ uint16_t FatFs::usable(const FsEntry& e) {
     return place_of(e).mount == mount_ ? 0 : err::FILE_NOT_FOUND;
 }
 
-uint16_t FatFs::writable() { return vol_->writable() ? 0 : vol_->refuse_write(ROOT); }
+uint16_t FatFs::writable() { return vol_->writable() ? 0 : err::WRITE_PROTECT; }
 
 FsEntry FatFs::entry_of(const Record& r, uint32_t dir) const {
     FsEntry f;

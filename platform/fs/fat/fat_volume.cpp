@@ -88,14 +88,11 @@ bool Volume::same_layout(const std::vector<uint8_t>& boot) const {
 }
 
 uint16_t Volume::fault(uint8_t code, bool write, Area area) {
-    if (code == fault::WRITE_PROTECT) return refuse_write(area);
+    // A write-protected medium refuses with its own error; anything else
+    // is a critical error.
+    if (code == fault::WRITE_PROTECT) return err::WRITE_PROTECT;
     if (sink_) *sink_ = CriticalError{true, uint8_t(drive_), code, uint8_t(area), write};
     return uint16_t(err::WRITE_PROTECT + code);   // the DOS error of a driver error code
-}
-
-uint16_t Volume::refuse_write(Area area) {
-    if (sink_) *sink_ = CriticalError{true, uint8_t(drive_), fault::WRITE_PROTECT, uint8_t(area), true, err::WRITE_PROTECT};
-    return err::WRITE_PROTECT;
 }
 
 uint16_t Volume::read(uint64_t off, void* buf, size_t n, Area area) {

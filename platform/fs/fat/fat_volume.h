@@ -26,9 +26,6 @@ public:
 
     BlockDevice& device() { return *dev_; }
     bool writable() const { return dev_->writable(); }
-    // A write the medium refuses (write-protected): the critical error a
-    // write-protected disk raises, and its DOS error.
-    uint16_t refuse_write(Area area);
     // Whether a boot sector read now lays the volume out as the one mounted
     // (its parameter block, FAT32's part too); a new boot program or serial
     // number leaves the volume as it is.

@@ -1,6 +1,5 @@
 // VFAT long names.
 #include "fs/fat/long_names.h"
-#include <algorithm>
 #include <map>
 #include "bios/console.h"
 
@@ -77,36 +76,18 @@ void LongNameReader::take(const LongNameEntry& e) {
     expected_ = uint8_t(order - 1);
 }
 
-namespace {
-
-// What a long name may not hold: the characters with a meaning in a path
-// or a pattern, and the control characters. A reader takes an entry that
-// holds one (or "." or "..", or a name not ended by 0000h and FFFFh
-// padding) without its long name: what programs see is its short name.
-bool name_character(char16_t u) {
-    static const std::u16string forbidden = u"\\/:*?\"<>|";
-    return u >= 0x20 && u != 0xFFFF && forbidden.find(u) == std::u16string::npos;
-}
-
-}  // namespace
-
 std::string LongNameReader::finish(uint8_t checksum) {
     bool complete = expected_ == 0 && !chars_.empty() && checksum == checksum_;
-    belonged_ = complete;
     std::string name;
-    size_t end = complete ? chars_.find(u'\0') : 0;
-    if (end == std::u16string::npos) end = chars_.size();
-    bool whole = complete && end > 0 && end <= 255 &&
-                 std::all_of(chars_.begin(), chars_.begin() + long(end), name_character) &&
-                 (end == chars_.size() ||
-                  std::all_of(chars_.begin() + long(end) + 1, chars_.end(), [](char16_t u) { return u == 0xFFFF; }));
-    if (whole) {
-        for (size_t i = 0; i < end; ++i) name += byte_of(uint16_t(chars_[i]));
-        if (name == "." || name == "..") name.clear();
+    if (complete) {
+        for (char16_t u : chars_) {
+            if (u == 0) break;
+            name += byte_of(uint16_t(u));
+        }
     }
     chars_.clear();
     expected_ = 0;
-    return name;
+    return name.size() <= 255 ? name : std::string();
 }
 
 std::string short_name_of(const DirEntry& e) {

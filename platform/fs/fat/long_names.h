@@ -24,9 +24,6 @@ public:
     // The long name that belongs to a short entry with this checksum, or
     // empty; either way the reader starts afresh.
     std::string finish(uint8_t checksum);
-    // Whether long-name entries belonged to the short entry last finished,
-    // whether or not their name could be taken (they go with the entry).
-    bool belonged() const { return belonged_; }
     void reset() {
         expected_ = 0;
         chars_.clear();
@@ -35,7 +32,6 @@ public:
 private:
     std::u16string chars_;
     uint8_t expected_ = 0, checksum_ = 0;
-    bool belonged_ = false;
 };
 
 // The 11-byte form of a short name, and the short name of a directory entry.

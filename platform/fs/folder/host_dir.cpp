@@ -68,12 +68,6 @@ void HostFolders::rebuild(Folder& f) {
         std::string ua = dosname::upper(a.host), ub = dosname::upper(b.host);
         return ua != ub ? ua < ub : a.host < b.host;
     });
-    // Names that differ only in letter case (a.txt beside A.TXT) would be one
-    // DOS name for several files: the first in byte order (capitals first)
-    // keeps its long name, the others go by their short names alone (a
-    // numbered one, A~1.TXT), so that every DOS name reaches one file.
-    for (size_t i = 1; i < f.entries.size(); ++i)
-        if (dosname::same_nocase(f.entries[i].host, f.entries[i - 1].host)) f.entries[i].long_name.clear();
     std::vector<std::string> names;
     for (const HostEntry& h : f.entries) names.push_back(h.host);
     std::vector<std::string> shorts = dosname::make_short_names(names, f.shorts);
