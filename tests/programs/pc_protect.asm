@@ -6,10 +6,7 @@
 ;   create cf=1 ax=0013 calls=0001 ah=1D al=00 di=0000
         cpu 386
         org 100h
-start:  mov si, 81h
-.blank: lodsb
-        cmp al, ' '
-        je .blank
+start:  call tail_letter
         mov [mode], al
         mov dx, handler
         mov ax, 2524h
@@ -47,20 +44,11 @@ start:  mov si, 81h
 attempt:
         mov word [calls], 0
         int 21h
-        mov [result], ax
         pushf
         call say
-        db " cf=", 0
-        pop bx
-        and bl, 1
-        add bl, '0'
-        mov dl, bl
-        mov ah, 02h
-        int 21h
-        call say
-        db " ax=", 0
-        mov ax, [result]
-        call hex4
+        db " ", 0
+        popf
+        call show_result
         call say
         db " calls=", 0
         mov ax, [calls]
@@ -108,27 +96,14 @@ handler:
         mov [cs:seen_ah], ah
         mov [cs:seen_al], al
         mov [cs:seen_di], di
-        mov al, 3
-        cmp byte [cs:mode], 'i'
-        jne .notignore
-        mov al, 0
-.notignore:
-        cmp byte [cs:mode], 'a'
-        jne .notabort
-        mov al, 2
-.notabort:
-        cmp byte [cs:mode], 'r'
-        jne .done
-        cmp word [cs:calls], 1
-        jne .done
-        mov al, 1
-.done:  iret
+        call critical_answer
+        iret
 
 %include "pc_lib.inc"
+%include "pc_critical.inc"
 
 mode:      db 0
 handle:    dw 0
-result:    dw 0
 calls:     dw 0
 seen_ah:   db 0
 seen_al:   db 0
