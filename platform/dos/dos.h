@@ -195,7 +195,10 @@ public:
     // The critical-error path: a call that failed on a disk error enters
     // INT 24h instead of returning; these are the handlers entered so far.
     void critical_error(Cpu& c);
-    std::vector<CtrlCReturn> critical_returns;
+    struct CriticalReturn : CtrlCReturn {
+        uint16_t failed_with;   // the call's error when the handler answers fail
+    };
+    std::vector<CriticalReturn> critical_returns;
 
     // Programs.
     struct ExecParams {
@@ -209,9 +212,13 @@ public:
     // than MAX_EXEC_PATH characters fails with error 3.
     static constexpr size_t MAX_EXEC_PATH = 259;
     void exec_service(Cpu& c);
-    // Ends the current program (type 0 normal, 1 Ctrl-C, 3 resident with
-    // keep_paragraphs kept); c continues in the parent.
+    // Ends the current program (type 0 normal, 1 Ctrl-C, 2 critical error,
+    // 3 resident with keep_paragraphs kept); c continues in the parent.
+    // The first program ends the run with its return code, or with
+    // EXIT_CRITICAL_ABORT when a critical error's abort ended it.
     void terminate(Cpu& c, uint8_t code, uint8_t type, int keep_paragraphs = -1);
+    static constexpr uint8_t TERMINATED_BY_CRITICAL_ERROR = 2;
+    static constexpr int EXIT_CRITICAL_ABORT = 6;
     uint16_t make_environment(const std::vector<uint8_t>& vars, const std::string& program,
                               uint16_t owner);
     // Starts the first program (no parent) with the given environment entries.

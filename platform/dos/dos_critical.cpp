@@ -1,11 +1,13 @@
 // The critical-error path: a call that failed on a disk error (a drive not
-// ready, a sector that cannot be read or written) goes to INT 24h, entered
-// as DOS enters it, and the handler's answer ends the call: retry runs it
-// again, fail returns error 53h, abort ends the program. Ignore is not
-// offered (it counts as fail). keldo-pc's own handler answers abort.
+// ready, a sector that cannot be read or written, a write-protected disk)
+// goes to INT 24h, entered as DOS enters it, and the handler's answer ends
+// the call: retry runs it again, fail returns error 53h (13h for a
+// write-protected disk), abort ends the program. Ignore is not offered (it
+// counts as fail). keldo-pc's own handler answers abort.
 #include <algorithm>
 #include "disks/disk_driver.h"
 #include "dos/dos.h"
+#include "fs/fat/block_device.h"
 
 namespace {
 
@@ -14,6 +16,7 @@ constexpr uint8_t IGNORE = 0, RETRY = 1, ABORT = 2, FAIL = 3;
 
 const char* what(uint8_t code) {
     switch (code) {
+    case 0x00: return "write protect error";
     case 0x02: return "not ready";
     case 0x08: return "sector not found";
     case 0x0A: return "write fault";
@@ -26,13 +29,14 @@ const char* what(uint8_t code) {
 // stack, and its answer in AL decides.
 void critical_returned(Dos& dos, Cpu& c) {
     auto& list = dos.critical_returns;
-    auto it = std::find_if(list.begin(), list.end(), [&](const Dos::CtrlCReturn& r) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const Dos::CriticalReturn& r) {
         return r.ss == c.ss && r.sp == c.sp;
     });
     if (it == list.end()) {
         dos.m.fault("INT 24h handler returned with an unbalanced stack");
         return;
     }
+    uint16_t failed_with = it->failed_with;
     list.erase(it);
     uint8_t answer = c.al();
     for (uint32_t* r : {&c.eax, &c.ebx, &c.ecx, &c.edx, &c.esi, &c.edi, &c.ebp}) Cpu::set16(*r, dos.m.pop16(c));
@@ -40,7 +44,7 @@ void critical_returned(Dos& dos, Cpu& c) {
     c.es = dos.m.pop16(c);
     switch (answer) {
     case RETRY: return dos.m.reissue(c, 0x21);
-    case ABORT: return dos.terminate(c, 0, 2);   // the INT 21h frame goes with the program
+    case ABORT: return dos.terminate(c, 0, Dos::TERMINATED_BY_CRITICAL_ERROR);   // the INT 21h frame goes with it
     case IGNORE:
     case FAIL:
     default: {
@@ -48,7 +52,7 @@ void critical_returned(Dos& dos, Cpu& c) {
         c.ip = dos.m.pop16(c);
         c.cs = dos.m.pop16(c);
         c.flags = (c.flags & ~0xFFFFu) | dos.m.pop16(c);
-        c.fail(err::CRITICAL_FAIL);
+        c.fail(failed_with);
     }
     }
 }
@@ -61,7 +65,7 @@ void Dos::critical_error(Cpu& c) {
     // A handler left without returning (its program ended) is over; one
     // still running fails the calls it makes at once.
     critical_returns.erase(std::remove_if(critical_returns.begin(), critical_returns.end(),
-                                          [this](const CtrlCReturn& r) { return r.psp != current_psp; }),
+                                          [this](const CriticalReturn& r) { return r.psp != current_psp; }),
                            critical_returns.end());
     if (!critical_returns.empty()) return;
     // The handler sees the call's registers on the stack (AX on top), ready for a retry.
@@ -69,7 +73,8 @@ void Dos::critical_error(Cpu& c) {
     m.push16(c, c.es);
     m.push16(c, c.ds);
     for (uint32_t r : {c.ebp, c.edi, c.esi, c.edx, c.ecx, c.ebx, c.eax}) m.push16(c, uint16_t(r));
-    critical_returns.push_back({c.ss, c.sp, current_psp});
+    uint16_t failed_with = e.code == fat::fault::WRITE_PROTECT ? err::WRITE_PROTECT : err::CRITICAL_FAIL;
+    critical_returns.push_back({{c.ss, c.sp, current_psp}, failed_with});
     c.set_ah(uint8_t((e.write ? 1 : 0) | (e.area & 3) << 1 | ALLOW_FAIL | ALLOW_RETRY));
     c.set_al(e.drive);
     c.set_di(e.code);

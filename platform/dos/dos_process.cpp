@@ -299,7 +299,9 @@ void Dos::terminate(Cpu& c, uint8_t code, uint8_t type, int keep_paragraphs) {
     RealAddr terminate_at = m.rdfar(RealAddr{p, psp::TERMINATE});
     con.flush();
     if (p == root_psp || parent == 0 || terminate_at == Machine::trap_address(0x22)) {
-        m.stop(Machine::Stop::Exit, code);
+        // The first program ended by a critical error's abort is no success
+        // of its own, whatever its return code.
+        m.stop(Machine::Stop::Exit, type == TERMINATED_BY_CRITICAL_ERROR ? EXIT_CRITICAL_ABORT : code);
         return;
     }
     m.set_vector(0x22, terminate_at);

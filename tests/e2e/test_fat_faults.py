@@ -1,7 +1,8 @@
 """FAT images that cannot be used as they are: write-protected ones refuse
-every write with error 13h and keep their bytes; a drive that is not
-ready takes the critical-error path (INT 24h: the program's handler, or
-keldo-pc's, which aborts the program); a damaged volume (a chain that
+every write with the critical error of a write-protected disk (INT 24h,
+error 13h when the handler fails the call) and keep their bytes; a drive
+that is not ready takes the critical-error path too (the program's
+handler, or keldo-pc's, which aborts the program); a damaged volume (a chain that
 loops or leaves the disk, an entry pointing outside, a FAT too small for
 its clusters) gives errors, never a hang, a crash or a write outside it."""
 import os
@@ -52,6 +53,7 @@ class WriteProtectTest(FatTest):
                     os.chmod(self.image, 0o444)
                 before = self.image_bytes()
                 self.cases([
+                    ("critical 3", "ok"),                           # every write failed by the handler
                     ("open C:\\KEEP.TXT 0 0 1", "ok 0005 0001"),
                     ("read 5 10", 'ok 0004 "kept"'),
                     ("open C:\\KEEP.TXT 2 0 1", "ok 0006 0001"),    # opening to write is allowed,
@@ -72,15 +74,57 @@ class WriteProtectTest(FatTest):
                 os.chmod(self.image, 0o644)
                 self.flags = ""
 
+    def test_keldo_pcs_own_handler_aborts(self):
+        # As the first program, aborted: a status of its own.
+        self.fill()
+        self.flags = ",readonly"
+        shutil.copy(program("fs_run"), os.path.join(self.scripts, "RUN.COM"))
+        with open(os.path.join(self.scripts, "S"), "w") as f:
+            f.write("echo before\nmd C:\\NEWDIR\necho after\n")
+        r = keldo([*self.drive_options(), "--drive", "D=" + self.scripts, "D:\\RUN.COM", "D:\\S"])
+        self.assertEqual((r.status, r.text), (6, "before\r\n"))
+        self.assertEqual(r.err, "keldo-pc: critical error: write protect error writing drive C:, program aborted\n")
+
+
+class WriteProtectHandlerTest(FatTest):
+    """What a program's own INT 24h handler is given for writes to a
+    write-protected image (pc_protect), and what its answers do."""
+    flags = ",readonly"
+    programs = ("pc_protect",)
+
+    def run_protect(self, answer, status=0):
+        ref.put(self.image, b"kept", "KEEP.TXT")
+        r = keldo(["--drive", "C=" + self.drive, "--disk", "A=" + self.image + self.flags, "C:\\PC_PROTECT.COM",
+                   answer])
+        self.assertEqual((r.status, r.err), (status, ""))
+        return r.text.split("\r\n")
+
+    def test_the_handler_is_given_the_write_protect_error(self):
+        # A write (bit 0 of AH) into the directory area (2) or the data
+        # area (3) of A: (AL 0), fail and retry allowed, the driver's error
+        # 00h (write-protected) in DI; failed, the call gives 13h.
+        seen = {"create": "ah=1D al=00 di=0000", "md": "ah=1D al=00 di=0000", "write": "ah=1F al=00 di=0000"}
+        for answer, calls in [("f", "0001"), ("i", "0001"), ("r", "0002")]:
+            with self.subTest(answer=answer):
+                self.format(12, 1440)
+                lines = self.run_protect(answer)
+                self.assertEqual(lines, ["%s cf=1 ax=0013 calls=%s %s" % (call, calls, seen[call])
+                                         for call in ("create", "md", "write")] + [""])
+                self.assertEqual(ref.read(self.image, "KEEP.TXT"), b"kept")
+                self.assertNotIn("NEW.TXT", ref.listing(self.image))
+
+    def test_abort_ends_the_first_program_with_status_6(self):
+        self.assertEqual(self.run_protect("a", status=6), ["create"])
+
 
 class NotReadyTest(FatTest):
     flags = ",faulty"
     programs = ("pc_critical",)
 
-    def run_critical(self, answer):
+    def run_critical(self, answer, status=0):
         r = keldo(["--drive", "C=" + self.drive, "--disk", "A=" + self.image + ",faulty", "C:\\PC_CRITICAL.COM",
                    answer])
-        self.assertEqual(r.status, 0, r.err)
+        self.assertEqual(r.status, status, r.err)
         return r.text
 
     def test_the_programs_own_handler_answers(self):
@@ -96,7 +140,8 @@ class NotReadyTest(FatTest):
                 self.assertTrue(lines[1].startswith(seen % calls), lines[1])
 
     def test_abort_ends_the_program(self):
-        self.assertEqual(self.run_critical("a"), "")
+        # As the first program: keldo-pc ends with status 6.
+        self.assertEqual(self.run_critical("a", status=6), "")
         # keldo-pc's own handler aborts too, and says so on stderr; a
         # parent then sees termination type 2.
         shutil.copy(program("fs_run"), os.path.join(self.scripts, "RUN.COM"))

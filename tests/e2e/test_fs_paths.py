@@ -227,7 +227,7 @@ class NamesTest(FsTest):
             ("PROFIL~1", ".profile"),
             ("AB~1.C", "a.b.c"),
             ("A.TXT", "A.TXT"),
-            ("A~1.TXT", "a.txt"),
+            ("A~1.TXT", ""),   # a.txt would be the same DOS name as A.TXT: its short name only
             ("LONGFI~1.TXT", "Long File Name.txt"),
             ("LONGFI~2.TXT", "Long File Name2.txt"),
             ("LOWER.TXT", "lower.txt"),
@@ -238,6 +238,24 @@ class NamesTest(FsTest):
             ("UPPER.TXT", "UPPER.TXT"),
             ("X_Y~1.TXT", "x+y.txt"),
         ])
+
+    def test_names_that_differ_only_in_case_reach_one_file_each(self):
+        self.write("A.TXT", "upper")
+        self.write("a.txt", "lower")
+        self.write("Read Me.txt", "mixed")
+        self.write("read me.TXT", "other")
+        self.assertEqual(self.listing(), [("A.TXT", "A.TXT"), ("A~1.TXT", ""),
+                                          ("README~1.TXT", "Read Me.txt"), ("README~2.TXT", "")])
+        self.cases([
+            ("fcount C:\\a.txt 0 0", "ok 0001"),
+            ("fcount \"C:\\READ ME.TXT\" 0 0", "ok 0001"),
+            (OPEN.format("C:\\a.txt"), "ok 0005 0001"), ("read 5 10", 'ok 0005 "upper"'), ("close 5", "ok"),
+            (OPEN.format("C:\\A~1.TXT"), "ok 0005 0001"), ("read 5 10", 'ok 0005 "lower"'), ("close 5", "ok"),
+            (OPEN.format('"C:\\read me.txt"'), "ok 0005 0001"), ("read 5 10", 'ok 0005 "mixed"'), ("close 5", "ok"),
+            ("del C:\\a.txt", "ok"),
+        ])
+        self.assertFalse(os.path.exists(self.path("A.TXT")))
+        self.assertEqual(self.read("a.txt"), b"lower")
 
     def test_tails_grow_past_nine(self):
         for i in range(1, 12):

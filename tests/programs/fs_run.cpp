@@ -845,6 +845,20 @@ void cmd_exec() {
     answer(r);
 }
 
+// critical A: an INT 24h handler of the program's own that answers A (0
+// ignore, 1 retry, 2 abort, 3 fail): MOV AL,A / IRET, reached through CS,
+// which is DS in a .COM program.
+uint8_t critical_handler[] = {0xB0, 0x03, 0xCF};
+
+void cmd_critical() {
+    critical_handler[1] = uint8_t(num(1));
+    Regs r = call(0x2524);
+    r.dx = offset_of(critical_handler);
+    dos_call(r);
+    out("ok");
+    newline();
+}
+
 void run_line(char* line) {
     split(line);
     if (argn == 0) return;
@@ -856,6 +870,8 @@ void run_line(char* line) {
             out(i + 1 < argn ? " " : "");
         }
         newline();
+    } else if (same(w, "critical")) {
+        cmd_critical();
     } else if (same(w, "open")) {
         cmd_open();
     } else if (same(w, "open3d") || same(w, "creat") || same(w, "creatnew")) {

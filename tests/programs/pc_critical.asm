@@ -5,10 +5,7 @@
 ; the open (3Dh) that met the error ended.
         cpu 386
         org 100h
-start:  mov si, 81h
-.blank: lodsb
-        cmp al, ' '
-        je .blank
+start:  call tail_letter
         mov [cs:mode], al
         mov dx, handler
         mov ax, 2524h
@@ -16,20 +13,11 @@ start:  mov si, 81h
         mov dx, name
         mov ax, 3D00h
         int 21h
-        mov [cs:result], ax
         pushf
         call say
-        db "call cf=", 0
-        pop bx
-        and bl, 1
-        add bl, '0'
-        mov dl, bl
-        mov ah, 02h
-        int 21h
-        call say
-        db " ax=", 0
-        mov ax, [cs:result]
-        call hex4
+        db "call ", 0
+        popf
+        call show_result
         call crlf
         call say
         db "handler calls=", 0
@@ -81,27 +69,14 @@ handler:
         mov ax, [bp + 14]
         mov [cs:seen_dx], ax
 .answer:
-        mov al, 3
-        cmp byte [cs:mode], 'i'
-        jne .notignore
-        mov al, 0
-.notignore:
-        cmp byte [cs:mode], 'a'
-        jne .notabort
-        mov al, 2
-.notabort:
-        cmp byte [cs:mode], 'r'
-        jne .done
-        cmp word [cs:calls], 1
-        jne .done
-        mov al, 1
-.done:  pop bp
+        call critical_answer
+        pop bp
         iret
 
 %include "pc_lib.inc"
+%include "pc_critical.inc"
 
 mode:      db 0
-result:    dw 0
 calls:     dw 0
 seen_ax:   dw 0
 seen_di:   dw 0

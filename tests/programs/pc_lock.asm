@@ -15,10 +15,7 @@
         cpu 586
         org 100h
 start:  mov bx, data
-        mov si, 81h
-.blank: lodsb
-        cmp al, ' '
-        je .blank
+        call tail_letter
         cmp al, 'a'
         je case_a
         cmp al, 'b'

@@ -1,6 +1,7 @@
 // VFAT long names: the entries a name takes, and reading them back,
 // also when they are out of order or belong to another short name.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "fs/fat/long_names.h"
@@ -45,6 +46,48 @@ TEST(LongNames, CodePageCharactersRoundTrip) {
     std::string name = "caf\x82 na\xa8ve.txt";   // é and ¿ in code page 437
     EXPECT_EQ(read_back(fat::long_entries(name, 1), 1), name);
     EXPECT_EQ(fat::long_entries(name, 1)[1].chars1[3], 0x00E9);   // é as UCS-2
+}
+
+// The pieces of a name as UCS-2 code units, in disk order.
+std::vector<LongNameEntry> raw_entries(const std::u16string& units, uint8_t checksum) {
+    std::vector<LongNameEntry> out;
+    unsigned count = unsigned((units.size() + 12) / 13);
+    for (unsigned k = count; k >= 1; --k) {
+        LongNameEntry e{};
+        e.order = uint8_t(k | (k == count ? fat::LAST_LONG : 0));
+        e.attrs = fat::LONG_NAME;
+        e.checksum = checksum;
+        uint16_t piece[13];
+        for (unsigned i = 0; i < 13; ++i) {
+            size_t at = (k - 1) * 13 + i;
+            piece[i] = at < units.size() ? uint16_t(units[at]) : 0xFFFF;
+        }
+        std::memcpy(e.chars1, piece, sizeof e.chars1);
+        std::memcpy(e.chars2, piece + 5, sizeof e.chars2);
+        std::memcpy(e.chars3, piece + 11, sizeof e.chars3);
+        out.push_back(e);
+    }
+    return out;
+}
+
+TEST(LongNames, NamesAReaderMustNotTake) {
+    for (char c : std::string("\\/:*?\"<>|\x01\x1f")) {
+        std::u16string name = u"a";
+        name += char16_t(uint8_t(c));
+        name += u"b.txt";
+        EXPECT_EQ(read_back(raw_entries(name + u'\0', 3), 3), "") << int(c);
+    }
+    EXPECT_EQ(read_back(raw_entries(u".", 3), 3), "");
+    EXPECT_EQ(read_back(raw_entries(u"..", 3), 3), "");
+    EXPECT_EQ(read_back(raw_entries(std::u16string(256, u'n') + u'\0', 3), 3), "");     // too long
+    EXPECT_EQ(read_back(raw_entries(std::u16string(255, u'n') + u'\0', 3), 3), std::string(255, 'n'));
+    EXPECT_EQ(read_back(raw_entries(std::u16string(12, u'n'), 3), 3), "");               // no 0000h after it
+    std::u16string cut = std::u16string(u"a") + u'\0' + std::u16string(11, u'\xFFFF') + std::u16string(13, u'b');
+    EXPECT_EQ(read_back(raw_entries(cut, 3), 3), "");                                   // ends in the first piece of two
+    EXPECT_EQ(read_back(raw_entries(std::u16string(u"ab") + u'\0' + u"c", 3), 3), "");  // goes on after its end
+    EXPECT_EQ(read_back(raw_entries(std::u16string(u"a") + u'\xFFFF' + u"b", 3), 3), "");
+    EXPECT_EQ(read_back(raw_entries(std::u16string(13, u'x'), 3), 3), std::string(13, 'x'));   // fills its entry
+    EXPECT_EQ(read_back(raw_entries(std::u16string(u"a.b") + u'\0', 3), 3), "a.b");
 }
 
 }  // namespace

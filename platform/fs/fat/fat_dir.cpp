@@ -66,7 +66,8 @@ Directory::Contents Directory::contents() const {
         r.slot = i;
         r.short_name = short_name_of(e);
         r.long_name = reader.finish(name_checksum(e.name));
-        r.first_slot = r.long_name.empty() ? i : lfn_start;
+        // Long-name entries that belong to it go with it, a name in them or not.
+        r.first_slot = reader.belonged() ? lfn_start : i;
         if ((e.attrs & 0x18) == 0x08) {   // the volume label: the label bit without the folder bit
             if (!out.has_label && first_ == 0) {
                 out.has_label = true;

@@ -169,7 +169,7 @@ uint16_t FatFile::set_size(uint32_t size) {
 }
 
 IoResult FatFile::write(Dos&, Cpu&, uint32_t pos, const uint8_t* buf, uint32_t n) {
-    if (!volume().writable()) return failed(err::WRITE_PROTECT);
+    if (uint16_t e = volume().check_writable(DATA)) return failed(e);
     written_ = true;
     node_->dirty = true;
     IoResult r;
@@ -225,7 +225,7 @@ void FatFile::commit() {
 time_t FatFile::stamp(Stamp which) const { return stamp_time_of(node_->entry, which); }
 
 uint16_t FatFile::set_stamp(Stamp which, DosStamp s) {
-    if (!volume().writable()) return err::WRITE_PROTECT;
+    if (uint16_t e = volume().check_writable(ROOT)) return e;
     set_stamp_of(node_->entry, which, s);
     if (which == Stamp::written) node_->stamp_fixed = true;
     return node_->store();

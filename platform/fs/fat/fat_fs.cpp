@@ -50,7 +50,8 @@ uint16_t FatFs::usable(const FsEntry& e) {
     return place_of(e).mount == mount_ ? 0 : err::FILE_NOT_FOUND;
 }
 
-uint16_t FatFs::writable() { return vol_->writable() ? 0 : err::WRITE_PROTECT; }
+// A change of a folder's entries (a directory area, ROOT, as INT 24h names it).
+uint16_t FatFs::writable() { return vol_->check_writable(ROOT); }
 
 FsEntry FatFs::entry_of(const Record& r, uint32_t dir) const {
     FsEntry f;

@@ -87,10 +87,8 @@ bool Volume::same_layout(const std::vector<uint8_t>& boot) const {
     return boot.size() >= end && std::equal(boot.begin() + 0x0B, boot.begin() + end, boot_.begin() + 0x0B);
 }
 
+// Every driver error is a critical error (a write-protected medium's too).
 uint16_t Volume::fault(uint8_t code, bool write, Area area) {
-    // A write-protected medium refuses with its own error; anything else
-    // is a critical error.
-    if (code == fault::WRITE_PROTECT) return err::WRITE_PROTECT;
     if (sink_) *sink_ = CriticalError{true, uint8_t(drive_), code, uint8_t(area), write};
     return uint16_t(err::WRITE_PROTECT + code);   // the DOS error of a driver error code
 }

@@ -26,6 +26,10 @@ public:
 
     BlockDevice& device() { return *dev_; }
     bool writable() const { return dev_->writable(); }
+    // 0 when the medium takes writes; otherwise 13h, with the critical
+    // error a write into the area meets on a write-protected disk (driver
+    // error 00h) left for the services.
+    uint16_t check_writable(Area area) { return writable() ? 0 : fault(fault::WRITE_PROTECT, true, area); }
     // Whether a boot sector read now lays the volume out as the one mounted
     // (its parameter block, FAT32's part too); a new boot program or serial
     // number leaves the volume as it is.

@@ -2,6 +2,7 @@
 #include "fs/fat/long_names.h"
 #include <map>
 #include "bios/console.h"
+#include "fs/dos_names.h"
 
 namespace fat {
 
@@ -77,17 +78,32 @@ void LongNameReader::take(const LongNameEntry& e) {
 }
 
 std::string LongNameReader::finish(uint8_t checksum) {
-    bool complete = expected_ == 0 && !chars_.empty() && checksum == checksum_;
-    std::string name;
-    if (complete) {
-        for (char16_t u : chars_) {
-            if (u == 0) break;
-            name += byte_of(uint16_t(u));
-        }
-    }
+    belongs_ = expected_ == 0 && !chars_.empty() && checksum == checksum_;
+    std::string name = belongs_ ? name_of(chars_) : std::string();
     chars_.clear();
     expected_ = 0;
-    return name.size() <= 255 ? name : std::string();
+    return name;
+}
+
+// The name the pieces hold, or none when a reader must not take it: one
+// that ends before its last piece, or goes on after its 0000h with
+// anything but FFFFh, is longer than 255 characters, is "." or "..", or
+// holds a character long names may not hold.
+std::string LongNameReader::name_of(const std::u16string& chars) {
+    size_t end = chars.find(u'\0');
+    if (end == std::u16string::npos) {
+        end = chars.size();
+    } else if (end + CHARS_PER_LONG < chars.size() ||
+               chars.find_first_not_of(u'\xFFFF', end + 1) != std::u16string::npos) {
+        return "";
+    }
+    std::string name;
+    for (size_t i = 0; i < end; ++i) {
+        if (chars[i] == 0xFFFF) return "";
+        name += byte_of(uint16_t(chars[i]));
+    }
+    if (!dosname::valid_long_name(name) || name == "." || name == "..") return "";
+    return name;
 }
 
 std::string short_name_of(const DirEntry& e) {

@@ -22,16 +22,22 @@ public:
     // Takes the next entry; false when it does not continue a long name.
     void take(const LongNameEntry& e);
     // The long name that belongs to a short entry with this checksum, or
-    // empty; either way the reader starts afresh.
+    // empty, also when its entries belong to it but hold no name a reader
+    // may take (see name_of); either way the reader starts afresh.
     std::string finish(uint8_t checksum);
+    // Whether the entries taken last belonged to the short entry finished.
+    bool belonged() const { return belongs_; }
     void reset() {
         expected_ = 0;
         chars_.clear();
     }
 
 private:
+    static std::string name_of(const std::u16string& chars);
+
     std::u16string chars_;
     uint8_t expected_ = 0, checksum_ = 0;
+    bool belongs_ = false;
 };
 
 // The 11-byte form of a short name, and the short name of a directory entry.

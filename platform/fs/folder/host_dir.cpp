@@ -68,6 +68,12 @@ void HostFolders::rebuild(Folder& f) {
         std::string ua = dosname::upper(a.host), ub = dosname::upper(b.host);
         return ua != ub ? ua < ub : a.host < b.host;
     });
+    // Host names that differ only in letter case are one DOS name: the first
+    // in this order keeps it, the others go by their numbered short names.
+    for (size_t i = 1; i < f.entries.size(); ++i) {
+        const std::string& before = f.entries[i - 1].host;
+        if (dosname::same_nocase(before, f.entries[i].host)) f.entries[i].long_name.clear();
+    }
     std::vector<std::string> names;
     for (const HostEntry& h : f.entries) names.push_back(h.host);
     std::vector<std::string> shorts = dosname::make_short_names(names, f.shorts);

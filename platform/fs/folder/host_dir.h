@@ -13,7 +13,8 @@
 
 struct HostEntry {
     std::string host;         // its name in the host folder
-    std::string long_name;    // its DOS long name; empty when the host name cannot be one
+    std::string long_name;    // its DOS long name; empty when the host name cannot be one, or is
+                              // one an entry before it has, letter case ignored
     std::string short_name;   // its 8.3 name, unique in the folder
     bool is_dir = false;
     bool is_link = false;     // a symbolic link (to something inside the drive)
