@@ -43,7 +43,6 @@
 #define S_MAIN_TO 2
 #define S_DOOR_FROM 4
 #define S_DOOR_TO 6
-#define S_PARAGRAPHS 8
 #define S_DATA 16
 #define MAX_EXEC_LEVELS 2
 #define SHELL_PATH_SIZE 128
@@ -91,12 +90,11 @@ static_assert(sizeof(transient_header) == 36, "transient header size");
 struct saved_state {
     uint16_t main_from, main_to;       // the main stack's live part (from == to: none)
     uint16_t door_from, door_to;       // the back door's
-    uint16_t paragraphs;               // the block's size
-    uint16_t reserved[3];
+    uint16_t reserved[4];
 };
 static_assert(offsetof(saved_state, main_from) == S_MAIN_FROM && offsetof(saved_state, main_to) == S_MAIN_TO &&
-              offsetof(saved_state, door_from) == S_DOOR_FROM && offsetof(saved_state, door_to) == S_DOOR_TO &&
-              offsetof(saved_state, paragraphs) == S_PARAGRAPHS, "saved state layout");
+              offsetof(saved_state, door_from) == S_DOOR_FROM && offsetof(saved_state, door_to) == S_DOOR_TO,
+              "saved state layout");
 static_assert(sizeof(saved_state) == S_DATA, "saved state header");   // the copies follow it
 
 // MAX_EXEC_LEVELS: the main loop's EXEC, and one from a line of the back door.

@@ -168,7 +168,6 @@ save_state:
         subw    live+S_DOOR_FROM, %bx
         addw    $S_DATA + 15, %bx
         shrw    $4, %bx
-        movw    %bx, live+S_PARAGRAPHS
         movb    $FIRST_FIT, %cl
         call    allocate
         jc      3f
