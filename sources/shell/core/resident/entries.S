@@ -93,6 +93,7 @@ resident_exec:
         movw    %bx, %ds
         movw    %bx, %es
         cld
+        movb    $1, resident+R_WORKING  # busy again: a back-door line meanwhile ended its own work
         popw    resident+R_EXEC_STACK
         sbbw    %cx, %cx
         negw    %cx                     # CF
