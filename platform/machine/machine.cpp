@@ -109,7 +109,7 @@ std::string memory_fault(uc_err e) {
 void Machine::check(uc_err e, const char* what) const { check_unicorn(e, what); }
 
 Machine::Machine()
-    : ram_(layout::MEMORY_SIZE, 0), lock_pages_(layout::MEMORY_SIZE / GuestPages::PAGE, 0), services_(TRAP_COUNT) {
+    : ram_(layout::MEMORY_SIZE, 0), attention_pages_(layout::MEMORY_SIZE / GuestPages::PAGE, 0), services_(TRAP_COUNT) {
     open_engine();
     // Every vector starts at its own trap site in ROM: INT FE, number, IRET.
     for (uint16_t n = 0; n < TRAP_COUNT; ++n) {
@@ -403,7 +403,7 @@ void Machine::on_new_block(uc_engine*, uc_tb* tb, uc_tb*, void* self) {
 // allowed, the run stops before the next instruction for a new engine.
 void Machine::note_translation(uint32_t lin, uint32_t size) {
     pages_.mark_code(lin, size);
-    if (std::memchr(&ram_[lin], 0xF0, std::min(size, layout::MEMORY_SIZE - lin))) note_inner_locks(lin, size);
+    note_attention(lin, size);
     if (++translations_unchecked_ < CHECK_EVERY || renewal_due_) return;
     translations_unchecked_ = 0;
     if (resident_bytes() < resident_at_open_ + ENGINE_GROWTH) return;
@@ -411,16 +411,21 @@ void Machine::note_translation(uint32_t lin, uint32_t size) {
     plain_until_ = 0;
 }
 
-// An F0h right after a prefix in code just translated may be a LOCK that
-// does not come first in its instruction, which the short path of the code
-// hook would not see: the pages where that instruction may start are not
+// Code just translated may hold instructions the short path of the code
+// hook would not see: a LOCK after other prefixes (an F0h right after a
+// prefix), or a write to a control or debug register (0Fh 22h, 0Fh 23h,
+// LMSW 0Fh 01h /6). The pages where such an instruction may start are not
 // known pages any more.
-void Machine::note_inner_locks(uint32_t lin, uint32_t size) {
-    for (uint32_t q = std::max(lin, 1u); q < lin + size && q < layout::MEMORY_SIZE; ++q) {
-        if (ram_[q] != 0xF0 || !is_prefix(ram_[q - 1])) continue;
+void Machine::note_attention(uint32_t lin, uint32_t size) {
+    uint32_t end = std::min(lin + size, layout::MEMORY_SIZE - 2);
+    for (uint32_t q = std::max(lin, 1u); q < end; ++q) {
+        uint8_t b = ram_[q], next = ram_[q + 1];
+        bool inner_lock = b == 0xF0 && is_prefix(ram_[q - 1]);
+        bool system = b == 0x0F && (next == 0x22 || next == 0x23 || (next == 0x01 && (ram_[q + 2] >> 3 & 7) == 6));
+        if (!inner_lock && !system) continue;
         for (uint32_t start : {q > 14 ? q - 14 : 0, q}) {
             uint32_t page = start & ~(GuestPages::PAGE - 1);
-            lock_pages_[page / GuestPages::PAGE] = 1;
+            attention_pages_[page / GuestPages::PAGE] = 1;
             if (page == known_page_) known_page_ = 0x80000000u;   // none
         }
     }
@@ -483,6 +488,12 @@ void Machine::instruction(uint32_t a, uint32_t size) {
         m.fault_at("invalid opcode", a);
         return;
     }
+    if (is_prefix(m.ram_[a]) || m.ram_[a] == 0x0F) {
+        if (const char* why = m.unsupported_write(a)) {
+            m.fault_at(why, a);
+            return;
+        }
+    }
     if (m.ram_[a] == 0 && m.ram_[a + 1] == 0) {
         if (m.zero_run_++ == 0) m.zero_run_start_ = a;
         if (m.zero_run_ >= RUNAWAY_ZEROS) {
@@ -504,6 +515,37 @@ bool Machine::lock_refused(uint32_t a) const {
     std::memcpy(code, &ram_[a], n);
     LockUse use = lock_use(code, n);
     return use == LockUse::refused || use == LockUse::untranslatable;
+}
+
+// Why the instruction at a may not run: a write to CR0 (MOV or LMSW) that
+// would leave real mode (PE or PG), which keldo-pc's DOS and BIOS cannot
+// serve, or to a debug register that would set a breakpoint, on which
+// unicorn discards all its code, that of the running block too, and then
+// crashes running it. Null for any other.
+const char* Machine::unsupported_write(uint32_t a) {
+    uint32_t i = a;
+    while (i < a + 14 && i < layout::MEMORY_SIZE - 3 && is_prefix(ram_[i])) ++i;
+    if (ram_[i] != 0x0F) return nullptr;
+    uint8_t op = ram_[i + 1], modrm = ram_[i + 2];
+    unsigned reg = modrm >> 3 & 7, rm = modrm & 7;
+    static const int GENERAL[8] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_EBX,
+                                   UC_X86_REG_ESP, UC_X86_REG_EBP, UC_X86_REG_ESI, UC_X86_REG_EDI};
+    auto value = [&](int id) {
+        uint64_t v = 0;
+        uc_reg_read(uc_, id, &v);
+        return v;
+    };
+    constexpr uint64_t PE = 1, PG = 0x80000000u;
+    if (op == 0x22 && reg == 0 && (value(GENERAL[rm]) & (PE | PG)))   // MOV CR0, r32 (any ModRM is a register)
+        return "protected mode is not supported (MOV CR0)";
+    if (op == 0x01 && reg == 6 && (modrm < 0xC0 || (value(GENERAL[rm]) & PE)))   // LMSW: it can only set PE
+        return "protected mode is not supported (LMSW)";
+    if (op == 0x23) {   // MOV DRn, r32: DR7 (DR5 the same) with a breakpoint enabled, or DR0-3 while one is
+        uint64_t v = value(GENERAL[rm]), dr7 = value(UC_X86_REG_DR7);
+        bool sets = reg == 7 || reg == 5 ? (v & 0xFF) != 0 : reg < 4 && (dr7 >> (2 * reg) & 3) != 0;
+        if (sets) return "hardware breakpoints are not supported (MOV DR)";
+    }
+    return nullptr;
 }
 
 // The clock's upkeep every 65536 instructions, and the instruction limit.
@@ -547,7 +589,7 @@ bool Machine::may_run_at(uint32_t a, uint32_t size) {
         return false;
     }
     uint32_t page = a & ~(GuestPages::PAGE - 1);
-    if (page >= GuestPages::PAGE && page < layout::CONVENTIONAL_END && !lock_pages_[page / GuestPages::PAGE])
+    if (page >= GuestPages::PAGE && page < layout::CONVENTIONAL_END && !attention_pages_[page / GuestPages::PAGE])
         known_page_ = page;
     return true;
 }
@@ -651,6 +693,15 @@ std::string Machine::register_dump(const Cpu& c) const {
     return buf;
 }
 
+// Whether the instruction the code hook saw last was a HLT that ends just
+// before at (its prefixes, then F4h).
+bool Machine::halted_before(uint32_t at) const {
+    if (last_instruction_ >= at || at - last_instruction_ > 15 || ram_[at - 1] != 0xF4) return false;
+    for (uint32_t p = last_instruction_; p < at - 1; ++p)
+        if (!is_prefix(ram_[p])) return false;
+    return true;
+}
+
 // A call that makes unicorn translate or run code. unicorn (2.0.1) aborts
 // on some instructions it cannot translate and has crashed in code it
 // translated; such a signal ends the call here instead of the process, the
@@ -725,7 +776,7 @@ Machine::Stop Machine::run() {
         // before it changed is forgotten.
         c = read_cpu();
         uint32_t at = (uint32_t(c.cs) << 4) + c.ip;
-        bool halted = at > 0 && ram_[at - 1] == 0xF4 && last_instruction_ < at && at - last_instruction_ <= 15;
+        bool halted = halted_before(at);
         LockSites::Stop lock = halted ? LockSites::Stop::none : pages_.lock_stop(at);
         if (lock == LockSites::Stop::place) {
             ++instructions_;   // counted as the instructions unicorn finds undefined are

@@ -138,13 +138,15 @@ private:
     void open_engine();
     void renew_engine();
     void note_translation(uint32_t lin, uint32_t size);
-    void note_inner_locks(uint32_t lin, uint32_t size);
+    void note_attention(uint32_t lin, uint32_t size);
     void instruction(uint32_t lin, uint32_t size);
     bool count_reached();
     void plan_next_count();
     void plan_short_path();
     bool may_run_at(uint32_t lin, uint32_t size);
     bool lock_refused(uint32_t lin) const;
+    const char* unsupported_write(uint32_t lin);
+    bool halted_before(uint32_t lin) const;
     void interrupt(uint32_t intno);
     void serve(uint16_t n, Cpu& c, bool pop_frame);
     void call_service(uint16_t n, Cpu& c);
@@ -174,7 +176,7 @@ private:
     // something else needs looking at); whether unicorn has reported a
     // translation yet.
     uint32_t known_page_ = 0x80000000u;   // none
-    std::vector<uint8_t> lock_pages_;     // by page: a LOCK may follow other prefixes there
+    std::vector<uint8_t> attention_pages_;   // by page: see note_attention
     uint64_t next_count_due_ = ~uint64_t(0), plain_until_ = 0;
     bool translations_reported_ = false;
     bool cpu_failed_ = false;   // unicorn failed with a signal (see run_cpu)

@@ -116,5 +116,35 @@ class LockTest(DriveTest):
                 self.assertEqual((r.status, r.err, r.text), (0, "", "done\r\n"))
 
 
+class SystemRegisterTest(DriveTest):
+    """Writes to the control and debug registers that keldo-pc cannot follow
+    end the run as a guest fault before they run: protected mode (its DOS
+    and BIOS serve real mode only), and hardware breakpoints (unicorn
+    discards all its translated code on one, the running block's too, and
+    crashed); the other writes run."""
+
+    def test_refused_and_taken(self):
+        exit_ = "B8004CCD21"
+        cases = [
+            ("66B8010000000F22C0", "protected mode is not supported (MOV CR0)"),     # CR0 = 1: PE
+            ("66B8000000800F22D8", None),                                              # CR3 only
+            ("B801000F01F0", "protected mode is not supported (LMSW)"),
+            ("B800000F01F0", None),                                                    # LMSW 0: no PE
+            ("66B8010000000F23F8", "hardware breakpoints are not supported (MOV DR)"), # DR7: L0
+            ("66B8010000000F23E8", "hardware breakpoints are not supported (MOV DR)"), # DR5 is DR7
+            ("66B8001000000F23C0", None),                                              # DR0, none enabled
+            ("6631C00F23F8", None),                                                    # DR7 = 0
+        ]
+        for code, why in cases:
+            with self.subTest(code=code):
+                self.write("S.COM", bytes.fromhex(code + exit_))
+                r = self.run_dos("C:\\S.COM", options=["--max-instructions", "1000"])
+                if why:
+                    self.assertEqual(r.status, 2, r.err)
+                    self.assertTrue(r.err.startswith("keldo-pc: guest fault: " + why + "\n"), r.err)
+                else:
+                    self.assertEqual((r.status, r.err), (0, ""))
+
+
 if __name__ == "__main__":
     unittest.main()

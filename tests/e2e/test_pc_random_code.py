@@ -1,10 +1,10 @@
 """Random code from a seed, run as .COM programs with a small instruction
 limit: random bytes, and random mixes of instructions with prefixes (LOCK,
 repeats, segment, operand and address size), stores into the program's own
-code among them. Whatever the bytes, keldo-pc neither dies by a signal nor
-stalls nor grows its memory past its bound, and each run ends in a way
-keldo-pc reports: the instruction limit, a guest fault, or the program's
-own end.
+code and writes to the control and debug registers among them. Whatever
+the bytes, keldo-pc neither dies by a signal nor stalls nor grows its
+memory past its bound, and each run ends in a way keldo-pc reports: the
+instruction limit, a guest fault, or the program's own end.
 
 The bytes hold no INT instruction (CDh becomes NOP): DOS and BIOS calls
 from random registers are what tests/e2e/test_pc_random.py tries.
@@ -53,7 +53,7 @@ def imm(rnd, n):
 def instruction(rnd, start, here):
     """One instruction of the mix, its prefixes first."""
     pre = bytes(rnd.choice(PREFIXES) for _ in range(rnd.choice([0, 0, 0, 1, 1, 2, 3])))
-    kind = rnd.randrange(14)
+    kind = rnd.randrange(15)
     if kind == 0:     # ALU r/m,r and r,r/m: ADD ... CMP
         body = bytes([rnd.randrange(8) * 8 + rnd.randrange(4)]) + modrm(rnd)
     elif kind == 1:   # group 1 with an immediate
@@ -88,6 +88,10 @@ def instruction(rnd, start, here):
         body = bytes([0x0F, rnd.randrange(256)]) + modrm(rnd)
     elif kind == 12:  # MOV register, immediate
         body = bytes([rnd.randrange(0xB0, 0xC0)]) + imm(rnd, 2)
+    elif kind == 13:  # control and debug registers, to and from, and the machine status word
+        body = bytes([0x0F, rnd.choice([0x20, 0x21, 0x22, 0x23]), 0xC0 | rnd.randrange(64)])
+        if rnd.random() < 0.3:
+            body = bytes([0x0F, 0x01, 0xC0 | rnd.choice([4, 6]) << 3 | rnd.randrange(8)])   # SMSW, LMSW
     else:             # PUSH, POP of segment registers, ENTER, LEAVE, and the like
         body = bytes([rnd.choice([0x06, 0x07, 0x0E, 0x16, 0x17, 0x1E, 0x1F, 0xC9, 0xCC, 0xCE, 0xF1])])
     return pre + body
