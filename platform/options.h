@@ -4,16 +4,10 @@
 #include <string>
 #include <vector>
 #include "machine/clock.h"
+#include "dos/disk_drives.h"
 #include "machine/guest.h"
 
 class Dos;
-class Machine;
-
-struct DiskOption {
-    char letter = 0;
-    std::string image;
-    bool fixed = false, remote = false, faulty = false, readonly = false;
-};
 
 struct Options {
     std::string program;                 // DOS path of the first program
@@ -42,5 +36,3 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error);
 const char* usage_text();
 // Sets up the drives of the options (folders, disks, labels, free space, cwd).
 bool configure_drives(Dos& dos, const Options& o, std::string& error);
-// Boot mode: loads sector 0 of the image and points the CPU at it.
-bool start_boot(Machine& m, const Options& o, std::string& error);
