@@ -11,6 +11,7 @@
 #include "machine/clock.h"
 #include "bios/console.h"
 #include "dos/dos.h"
+#include "disks/boot.h"
 #include "dos/drives.h"
 #include "machine/elf_symbols.h"
 #include "machine/machine.h"
@@ -79,7 +80,7 @@ int run(const Options& o) {
     Dos dos(m, con, screen, clock);
     std::string error;
     if (!o.boot.empty()) {
-        if (!start_boot(m, o, error)) {
+        if (!start_boot(m, o.boot, error)) {
             std::fprintf(stderr, "keldo-pc: %s\n", error.c_str());
             return 1;
         }

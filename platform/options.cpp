@@ -1,4 +1,4 @@
-// keldo-pc's command line.
+// keldo-pc's command line: reading it, and the drives it sets up.
 #include "options.h"
 #include <cctype>
 #include <cstdint>
@@ -266,5 +266,37 @@ bool use_installed_shell(Options& o, std::string& error) {
     };
     if (!given("PATH=")) o.env.push_back(std::string("PATH=") + letter + ":\\");
     if (!given("COMSPEC=")) o.env.push_back("COMSPEC=" + o.program);
+    return true;
+}
+
+bool configure_drives(Dos& dos, const Options& o, std::string& error) {
+    Drives& d = *dos.drives;
+    // Without any folder drive, C: is the current folder (unless an image is C:).
+    bool disk_c = false;
+    for (const auto& disk : o.disks) disk_c |= disk.letter == 'C';
+    if (o.folders.empty() && !disk_c) {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd) || !d.add_folder('C', cwd, error)) return false;
+    }
+    for (const auto& f : o.folders)
+        if (!d.add_folder(f.first, f.second, error)) return false;
+    for (const auto& disk : o.disks)
+        if (!attach_disk(dos, disk, error)) return false;
+    for (const auto& l : o.labels) {
+        int n = l.first - 'A';
+        if (!d.mapped(n)) return error = std::string("--label for a drive that is not mapped: ") + l.first, false;
+        if (!d.is_folder(n)) return error = std::string("--label for a disk image drive (its label is on the disk): ") + l.first, false;
+        d.drive(n).label = l.second;
+    }
+    for (const auto& f : o.free_space) {
+        int n = f.first - 'A';
+        if (!d.mapped(n)) return error = std::string("--free for a drive that is not mapped: ") + f.first, false;
+        if (!d.is_folder(n)) return error = std::string("--free for a disk image drive (its FAT tells): ") + f.first, false;
+        static_cast<FolderFs&>(d.fs(n)).fix_free(f.second);   // a folder drive's is a FolderFs
+    }
+    if (!d.set_current_directory(o.cwd)) {
+        error = "bad --cwd " + o.cwd;
+        return false;
+    }
     return true;
 }

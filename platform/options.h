@@ -4,16 +4,10 @@
 #include <string>
 #include <vector>
 #include "machine/clock.h"
+#include "dos/disk_drives.h"
 #include "machine/guest.h"
 
 class Dos;
-class Machine;
-
-struct DiskOption {
-    char letter = 0;
-    std::string image;
-    bool fixed = false, remote = false, faulty = false, readonly = false;
-};
 
 struct Options {
     std::string program;                 // DOS path of the first program
@@ -47,5 +41,3 @@ const char* usage_text();
 bool use_installed_shell(Options& o, std::string& error);
 // Sets up the drives of the options (folders, disks, labels, free space, cwd).
 bool configure_drives(Dos& dos, const Options& o, std::string& error);
-// Boot mode: loads sector 0 of the image and points the CPU at it.
-bool start_boot(Machine& m, const Options& o, std::string& error);

@@ -3,7 +3,6 @@
 // BIOS data area.
 #include "bios/bios.h"
 #include <cstdio>
-#include "dos/dos.h"
 
 namespace {
 
@@ -304,5 +303,3 @@ void Bios::tick() {
     }
     con.poll_terminal();
 }
-
-void register_bios_services(Dos&) {}

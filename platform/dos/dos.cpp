@@ -255,7 +255,6 @@ void Dos::install() {
     register_system_services(*this);
     register_country_services(*this);
     register_file_services(*this);
-    register_bios_services(*this);
     register_disk_services(*this);
     register_critical_services(*this);
     m.set_service(0x21, [this](Cpu& c) {

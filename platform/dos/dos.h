@@ -10,63 +10,13 @@
 #include "machine/clock.h"
 #include "bios/console.h"
 #include "dos/dos_console.h"
+#include "fs/dos_errors.h"
+#include "fs/file_object.h"
 #include "machine/guest.h"
 #include "machine/machine.h"
 
 class Dos;
 class Drives;
-
-// DOS error codes.
-namespace err {
-constexpr uint16_t INVALID_FUNCTION = 1, FILE_NOT_FOUND = 2, PATH_NOT_FOUND = 3,
-                   TOO_MANY_OPEN = 4, ACCESS_DENIED = 5, INVALID_HANDLE = 6, MCB_DESTROYED = 7,
-                   NO_MEMORY = 8, INVALID_BLOCK = 9, BAD_ENVIRONMENT = 10, BAD_FORMAT = 11,
-                   INVALID_ACCESS = 12, INVALID_DATA = 13, INVALID_DRIVE = 15,
-                   CURRENT_DIRECTORY = 16, NOT_SAME_DEVICE = 17, NO_MORE_FILES = 18,
-                   WRITE_PROTECT = 19, NOT_READY = 21, GENERAL_FAILURE = 31, SHARING = 32,
-                   FILE_EXISTS = 80, CANNOT_MAKE = 82, CRITICAL_FAIL = 83;
-}
-
-// Device information word bits (IOCTL 4400h).
-namespace devinfo {
-constexpr uint16_t STDIN = 0x01, STDOUT = 0x02, NUL = 0x04, CLOCK = 0x08, SPECIAL = 0x10,
-                   RAW = 0x20, NOT_EOF = 0x40, DEVICE = 0x80, NOT_WRITTEN = 0x40;
-}
-
-struct IoResult {
-    bool ok = true;
-    uint16_t error = 0;
-    uint32_t count = 0;
-    bool interrupted = false;   // a Ctrl-C took over: the service must return at once
-};
-
-// The host side of an open file or device (one system file table entry).
-class FileObject {
-public:
-    virtual ~FileObject() = default;
-    virtual uint16_t device_info() const = 0;        // bit 7: character device
-    virtual IoResult read(Dos& dos, Cpu& c, uint32_t pos, uint8_t* buf, uint32_t n) = 0;
-    // A write of 0 bytes to a file truncates it at pos.
-    virtual IoResult write(Dos& dos, Cpu& c, uint32_t pos, const uint8_t* buf, uint32_t n) = 0;
-    virtual uint32_t size() const { return 0; }
-    virtual void commit() {}
-    virtual uint16_t start_cluster() const { return 0; }
-    virtual uint16_t time_word() const { return 0; }
-    virtual uint16_t date_word() const { return 0; }
-    virtual uint8_t attributes() const { return 0; }
-    virtual std::string fcb_name() const = 0;        // 11 characters, blank padded
-};
-
-// A disk error a file service met (a medium not ready, a sector that
-// cannot be read): instead of failing, the service takes the critical-error
-// path, INT 24h, with these.
-struct CriticalError {
-    bool pending = false;
-    uint8_t drive = 0;
-    uint8_t code = 0;      // the block device driver's error code (02h: not ready)
-    uint8_t area = 0;      // 0 system area, 1 FAT, 2 root directory, 3 data
-    bool write = false;
-};
 
 // One entry of the system file table: the host object and the guest mirror.
 struct SftEntry {
@@ -254,7 +204,6 @@ void register_handle_services(Dos& dos);
 void register_system_services(Dos& dos);
 void register_country_services(Dos& dos);
 void register_file_services(Dos& dos);
-void register_bios_services(Dos& dos);
 void register_disk_services(Dos& dos);
 void register_critical_services(Dos& dos);
 

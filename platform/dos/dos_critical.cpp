@@ -5,7 +5,7 @@
 // write-protected disk), abort ends the program. Ignore is not offered (it
 // counts as fail). keldo-pc's own handler answers abort.
 #include <algorithm>
-#include "disks/disk_driver.h"
+#include "dos/disk_driver.h"
 #include "dos/dos.h"
 #include "fs/fat/block_device.h"
 

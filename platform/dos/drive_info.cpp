@@ -3,7 +3,7 @@
 // 4400h/4401h, file information by handle (71A6h) and file time
 // conversion (71A7h).
 #include <cstdio>
-#include "disks/disk.h"
+#include "dos/disk_drives.h"
 #include "dos/file_services.h"
 
 namespace {

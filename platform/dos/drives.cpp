@@ -1,11 +1,9 @@
 // DOS drives and the walk of DOS paths.
 #include "dos/drives.h"
 #include <algorithm>
-#include <unistd.h>
-#include "disks/disk.h"
+#include "dos/disk_drives.h"
 #include "dos/dos.h"
 #include "fs/dos_names.h"
-#include "options.h"
 
 namespace {
 
@@ -236,36 +234,4 @@ uint16_t Drives::load_file(const std::string& dos_path, std::vector<uint8_t>& da
     full = dosname::upper(full_path(t.drive, parts));
     host = fs(t.drive).host_path(t.entry);
     return 0;
-}
-
-bool configure_drives(Dos& dos, const Options& o, std::string& error) {
-    Drives& d = *dos.drives;
-    // Without any folder drive, C: is the current folder (unless an image is C:).
-    bool disk_c = false;
-    for (const auto& disk : o.disks) disk_c |= disk.letter == 'C';
-    if (o.folders.empty() && !disk_c) {
-        char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd) || !d.add_folder('C', cwd, error)) return false;
-    }
-    for (const auto& f : o.folders)
-        if (!d.add_folder(f.first, f.second, error)) return false;
-    for (const auto& disk : o.disks)
-        if (!attach_disk(dos, disk, error)) return false;
-    for (const auto& l : o.labels) {
-        int n = l.first - 'A';
-        if (!d.mapped(n)) return error = std::string("--label for a drive that is not mapped: ") + l.first, false;
-        if (!d.is_folder(n)) return error = std::string("--label for a disk image drive (its label is on the disk): ") + l.first, false;
-        d.drive(n).label = l.second;
-    }
-    for (const auto& f : o.free_space) {
-        int n = f.first - 'A';
-        if (!d.mapped(n)) return error = std::string("--free for a drive that is not mapped: ") + f.first, false;
-        if (!d.is_folder(n)) return error = std::string("--free for a disk image drive (its FAT tells): ") + f.first, false;
-        static_cast<FolderFs&>(d.fs(n)).fix_free(f.second);   // a folder drive's is a FolderFs
-    }
-    if (!d.set_current_directory(o.cwd)) {
-        error = "bad --cwd " + o.cwd;
-        return false;
-    }
-    return true;
 }

@@ -11,7 +11,8 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "dos/dos.h"
+#include "fs/dos_errors.h"
+#include "fs/file_object.h"
 #include "fs/stamps.h"
 
 namespace attr {

@@ -484,11 +484,16 @@ void Machine::instruction(uint32_t a, uint32_t size) {
     if (++m.instructions_ >= m.next_count_due_ && !m.count_reached()) return;
     if (!known && !m.may_run_at(a, size)) return;
     if (m.irq_pending_ && m.interrupt_due(a)) return;
-    if (is_prefix(m.ram_[a]) && m.lock_refused(a)) {
+    // Past the prefixes: a LOCK among them, or a 0Fh that may start a write
+    // to a control or debug register, is looked at further.
+    uint32_t op = a;
+    bool lock = false;
+    while (op < a + 14 && is_prefix(m.ram_[op])) lock |= m.ram_[op++] == 0xF0;
+    if (lock && m.lock_refused(a)) {
         m.fault_at("invalid opcode", a);
         return;
     }
-    if (is_prefix(m.ram_[a]) || m.ram_[a] == 0x0F) {
+    if (m.ram_[op] == 0x0F) {
         if (const char* why = m.unsupported_write(a)) {
             m.fault_at(why, a);
             return;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-#include "dos/dos.h"
+#include "fs/dos_errors.h"
 #include "fs/fat/block_device.h"
 #include "fs/fat/fat_layout.h"
 

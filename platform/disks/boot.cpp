@@ -1,20 +1,20 @@
 // Boot mode: the BIOS loads sector 0 of a disk image and jumps to it.
+#include "disks/boot.h"
 #include <vector>
 #include "disks/disk_set.h"
 #include "machine/machine.h"
-#include "options.h"
 
 namespace {
 constexpr RealAddr BOOT_SECTOR{0x0000, 0x7C00};
 constexpr uint32_t EQUIPMENT = 0x410;
 }
 
-bool start_boot(Machine& m, const Options& o, std::string& error) {
+bool start_boot(Machine& m, const std::string& path, std::string& error) {
     auto image = std::make_shared<DiskImage>();
-    if (!image->open(o.boot, error)) return false;
+    if (!image->open(path, error)) return false;
     std::vector<uint8_t> sector(512);
     if (!image->read_bytes(0, sector.data(), sector.size())) {
-        error = "cannot read the boot sector of " + o.boot;
+        error = "cannot read the boot sector of " + path;
         return false;
     }
     // The image is diskette drive A: (BIOS drive 00h).

@@ -2,7 +2,7 @@
 // DOS data segment; the strategy and interrupt entries are far jumps to
 // keldo-pc's trap sites in ROM, whose RETF returns to the caller. Unit n is
 // drive n (0 = A:), so the driver answers for every disk image drive.
-#include "disks/disk_driver.h"
+#include "dos/disk_driver.h"
 #include <vector>
 #include "dos/dos.h"
 

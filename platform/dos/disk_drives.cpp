@@ -1,7 +1,7 @@
 // Disk image drives for DOS: attaching the images, the drive parameter
 // blocks (AH=32h) and the IOCTL answers (4408h, 4409h).
-#include "disks/disk.h"
-#include "disks/disk_driver.h"
+#include "dos/disk_drives.h"
+#include "dos/disk_driver.h"
 #include "disks/disk_set.h"
 #include "disks/disk_volume.h"
 #include "dos/drives.h"

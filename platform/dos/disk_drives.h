@@ -1,9 +1,15 @@
-// Disk image drives: a block device driver over a raw image, its drive
-// parameter block, the BIOS disk services, and IOCTL answers.
+// Disk image drives for DOS: a block device driver over a raw image, its
+// drive parameter block, the BIOS disk services, and IOCTL answers.
 #pragma once
 #include <string>
 #include "dos/dos.h"
-#include "options.h"
+
+// A disk image drive as the command line gives it.
+struct DiskOption {
+    char letter = 0;
+    std::string image;
+    bool fixed = false, remote = false, faulty = false, readonly = false;
+};
 
 // Makes drive o.letter a disk image drive. False with a message on failure.
 bool attach_disk(Dos& dos, const DiskOption& o, std::string& error);
