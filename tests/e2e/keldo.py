@@ -30,7 +30,7 @@ class Run:
     out: bytes          # everything written to the console, as bytes
     err: str
     screen: str = ""    # the --screen dump, when asked for
-    peak_kb: int = 0    # the most memory keldo-pc held resident, in KB
+    peak_kb: int = 0    # the most memory keldo-pc held resident, in KB (see run_measured)
 
     @property
     def text(self):
@@ -68,8 +68,10 @@ def keldo(args, keys=None, screen=False, timeout=60, cwd=None):
 
 def run_measured(cmd, timeout, cwd=None):
     """Runs cmd to its end: its status (negative: the signal that ended it),
-    standard output and error, and its peak resident memory in KB. Past
-    timeout seconds it is killed and subprocess.TimeoutExpired raised."""
+    standard output and error, and its peak resident memory in KB (an upper
+    bound: the kernel counts the test process's own, as the child was forked
+    from it before it ran cmd). Past timeout seconds it is killed and
+    subprocess.TimeoutExpired raised."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=err, cwd=cwd)
         killed = threading.Event()
