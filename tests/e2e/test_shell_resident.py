@@ -31,7 +31,7 @@ def bat(*lines):
 class OverwrittenTest(ShellTest):
     """sh_trash overwrites every byte of the memory it was given, the
     shell's commands and their state with it."""
-    programs = ("shell", "sh_trash", "sh_owned", "sh_backdoor")
+    programs = ("shell", "sh_trash", "sh_owned", "sh_backdoor", "sh_top")
 
     def test_the_command_goes_on_where_it_stood(self):
         self.write("loop.bat", bat("@echo off", "for %%x in (1 2 3) do sh_trash %%x", "echo after the loop %1"))
@@ -45,6 +45,13 @@ class OverwrittenTest(ShellTest):
                          "C>sh_trash 1 | sh_trash 2\r\ncode 2\r\n\r\nC>if errorlevel 2 echo two\r\ntwo\r\n\r\n"
                          "C>echo end\r\nend\r\n\r\nC>")
         self.assertEqual(set(self.tree()), {"loop.bat", "outer.bat", "inner.bat"})   # no pipe file stays
+
+    def test_read_again_elsewhere(self):
+        # A resident program took the commands' memory at the top and
+        # overwrote it: they are read into the highest free block below and
+        # go on from there, as often as a program overwrites them again.
+        outs = self.outputs(["sh_top", "echo after", "sh_trash 3", "if errorlevel 3 echo three", "echo end"])
+        self.assertEqual(outs, ["", "after\r\n", "code 3\r\n", "three\r\n", "end\r\n"])
 
     def test_ten_runs_leave_memory_as_one_does(self):
         once = self.memory_blocks(self.memory_at_exit("sh_trash 1\r"))
