@@ -83,12 +83,8 @@ bool read_transient(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t
 // one DOS loaded.
 bool file_holds_shell(uint16_t handle) {
     transient_header h;
-    if (!read_transient(handle, own_segment(), offset_of(&h), sizeof h)) return false;
-    const uint8_t* a = reinterpret_cast<const uint8_t*>(&h);
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(&resident.header);
-    for (uint16_t i = 0; i < sizeof h; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
+    return read_transient(handle, own_segment(), offset_of(&h), sizeof h) &&
+           __builtin_memcmp(&h, &resident.header, sizeof h) == 0;
 }
 
 void resize_own_block(uint16_t psp, uint16_t paragraphs) {
