@@ -15,6 +15,12 @@ void far_write(uint16_t seg, uint16_t off, const void* src, uint16_t n) {
                  : "+D"(d), "+S"(s), "+c"(count) : "r"(seg) : "memory");
 }
 
+void far_copy(uint16_t dst_seg, uint16_t dst_off, uint16_t src_seg, uint16_t src_off, uint16_t n) {
+    uint32_t d = dst_off, s = src_off, count = n;
+    asm volatile("pushw %%ds\n\tpushw %%es\n\tmovw %w3, %%es\n\tmovw %w4, %%ds\n\trep movsb\n\tpopw %%es\n\tpopw %%ds"
+                 : "+D"(d), "+S"(s), "+c"(count) : "r"(dst_seg), "r"(src_seg) : "memory");
+}
+
 void far_zero(uint16_t seg, uint16_t off, uint16_t n) {
     uint32_t d = off, count = n / 4u;
     asm volatile("pushw %%es\n\tmovw %w2, %%es\n\trep stosl\n\tpopw %%es"

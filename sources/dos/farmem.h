@@ -45,5 +45,7 @@ inline uint16_t own_segment() {
 // Copies between far memory and the program's own segment.
 void far_read(void* dst, uint16_t seg, uint16_t off, uint16_t n);
 void far_write(uint16_t seg, uint16_t off, const void* src, uint16_t n);
+// Copies between two places of far memory (which do not overlap).
+void far_copy(uint16_t dst_seg, uint16_t dst_off, uint16_t src_seg, uint16_t src_off, uint16_t n);
 // Clears n bytes (a multiple of 4) of far memory.
 void far_zero(uint16_t seg, uint16_t off, uint16_t n);

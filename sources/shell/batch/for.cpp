@@ -158,15 +158,7 @@ void save_for_state(uint16_t segment, uint16_t at) {
     uint16_t pending = live_frame.pending_fors;
     if (!pending) return;
     // The level's own pending loops are the outermost of those saved.
-    char piece[64];
-    for (uint16_t from = live_frame.pending_next; from < live_frame.pending_end;) {
-        uint16_t n = uint16_t(live_frame.pending_end - from);
-        if (n > sizeof piece) n = sizeof piece;
-        far_read(piece, pending, from, n);
-        far_write(segment, at, piece, n);
-        from = uint16_t(from + n);
-        at = uint16_t(at + n);
-    }
+    far_copy(segment, at, pending, live_frame.pending_next, uint16_t(live_frame.pending_end - live_frame.pending_next));
     dos_free(pending);
     live_frame.pending_fors = 0;
 }

@@ -63,8 +63,7 @@ env_append append_env_text(uint16_t text_segment, const char* text, uint16_t pos
     uint32_t length = 0;
     while (length < env_size && peek8(text_segment, uint16_t(offset + length))) ++length;
     if (position >= env_size || length + 2 > uint32_t(env_size - position)) return {false, position};
-    for (uint16_t i = 0; i < length; ++i)
-        poke8(env_segment, uint16_t(position + i), peek8(text_segment, uint16_t(offset + i)));
+    far_copy(env_segment, position, text_segment, offset, uint16_t(length));
     uint16_t end = uint16_t(position + length);
     poke8(env_segment, end, 0);
     poke8(env_segment, uint16_t(end + 1), 0);
