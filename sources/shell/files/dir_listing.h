@@ -5,8 +5,6 @@
 #include "search.h"
 #include "../core/tokens.h"
 
-constexpr uint8_t ATTR_READ_ONLY = 0x01, ATTR_HIDDEN = 0x02, ATTR_SYSTEM = 0x04, ATTR_ARCHIVE = 0x20;
-
 // The sort keys, numbered by their letters' places in /O's value letters.
 enum sort_key : uint8_t { KEY_NAME = 1, KEY_EXTENSION, KEY_FOLDERS_FIRST, KEY_SIZE, KEY_DATE };
 constexpr uint8_t SORT_REVERSED = 0x80;   // with a key: "-" went before its letter

@@ -11,12 +11,6 @@ namespace {
 // The attributes of /A's letters, by their places in its value letters.
 constexpr uint8_t attribute_bits[] = {0, ATTR_DIRECTORY, ATTR_HIDDEN, ATTR_SYSTEM, ATTR_READ_ONLY, ATTR_ARCHIVE};
 
-switch_entry* dir_switch(char letter) {
-    for (switch_entry* e = dir_switches; uint8_t(e->letter) != SWITCH_TABLE_END; ++e)
-        if (e->letter == letter) return e;
-    return nullptr;
-}
-
 // The place of a letter among the value letters ("-" is the first); 0: none of them.
 uint8_t letter_place(const switch_entry& e, char letter) {
     const char* letters = reinterpret_cast<const char*>(uintptr_t(e.value_letters));
@@ -65,7 +59,7 @@ bool read_value_switches(token_list args, dir_options& o) {
         const char* text = token_text(*t);
         if (text[0] != switch_char) continue;
         // A switch that is not DIR's is for the validation to report, in its turn.
-        switch_entry* e = t->length > 1 ? dir_switch(lower_char(text[1])) : nullptr;
+        switch_entry* e = t->length > 1 ? find_switch(dir_switches, lower_char(text[1])) : nullptr;
         if (!e) return true;
         if ((e->state & ~SWITCH_GIVEN) != SWITCH_KIND_VALUES) continue;
         if (!read_values(*e, text + 2, text + t->length, o)) {

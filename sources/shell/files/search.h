@@ -23,7 +23,8 @@ static_assert(__builtin_offsetof(find_record, write_time) == 0x14 &&
 
 constexpr uint16_t NO_SEARCH = 0xFFFF;        // a search handle while no search is open
 constexpr uint16_t PATH_BUFFER_SIZE = 1024;
-constexpr uint8_t ATTR_LABEL = 0x08, ATTR_DIRECTORY = 0x10;
+constexpr uint8_t ATTR_READ_ONLY = 0x01, ATTR_HIDDEN = 0x02, ATTR_SYSTEM = 0x04, ATTR_LABEL = 0x08,
+                  ATTR_DIRECTORY = 0x10, ATTR_ARCHIVE = 0x20;
 
 struct probe_result {
     bool found;

@@ -4,14 +4,13 @@
 #include "../output/output.h"
 #include "../core/text.h"
 
-namespace {
-
-
 switch_entry* find_switch(switch_entry* table, char letter) {
     for (switch_entry* e = table; uint8_t(e->letter) != SWITCH_TABLE_END; ++e)
         if (e->letter == letter) return e;
     return nullptr;
 }
+
+namespace {
 
 // Takes the switches out of the list; false after reporting a bad one.
 bool take_switches(token_list args, switch_entry* table) {

@@ -21,6 +21,8 @@ constexpr uint8_t SWITCH_TABLE_END = 0xFF;   // where the next entry's letter wo
 // end byte, for example
 //   switch_entry dir_switches[] = {{'p', 0, 0, {}}, {'w', 0, 0, {}}, {char(SWITCH_TABLE_END), 0, 0, {}}};
 inline bool switch_given(const switch_entry& e) { return e.state & SWITCH_GIVEN; }
+// The table's entry for a letter (lower case), or nullptr.
+switch_entry* find_switch(switch_entry* table, char letter);
 
 struct validation {
     bool ok;
