@@ -488,13 +488,13 @@ void Machine::instruction(uint32_t a, uint32_t size) {
     // to a control or debug register, is looked at further.
     uint32_t op = a;
     bool lock = false;
-    while (op < a + 14 && is_prefix(m.ram_[op])) lock |= m.ram_[op++] == 0xF0;
+    while (op < a + 14 && op < layout::MEMORY_SIZE - 3 && is_prefix(m.ram_[op])) lock |= m.ram_[op++] == 0xF0;
     if (lock && m.lock_refused(a)) {
         m.fault_at("invalid opcode", a);
         return;
     }
     if (m.ram_[op] == 0x0F) {
-        if (const char* why = m.unsupported_write(a)) {
+        if (const char* why = m.unsupported_write(op)) {
             m.fault_at(why, a);
             return;
         }
@@ -522,16 +522,14 @@ bool Machine::lock_refused(uint32_t a) const {
     return use == LockUse::refused || use == LockUse::untranslatable;
 }
 
-// Why the instruction at a may not run: a write to CR0 (MOV or LMSW) that
-// would leave real mode (PE or PG), which keldo-pc's DOS and BIOS cannot
-// serve, or to a debug register that would set a breakpoint, on which
-// unicorn discards all its code, that of the running block too, and then
-// crashes running it. Null for any other.
-const char* Machine::unsupported_write(uint32_t a) {
-    uint32_t i = a;
-    while (i < a + 14 && i < layout::MEMORY_SIZE - 3 && is_prefix(ram_[i])) ++i;
-    if (ram_[i] != 0x0F) return nullptr;
-    uint8_t op = ram_[i + 1], modrm = ram_[i + 2];
+// Why the instruction whose 0Fh opcode byte (past its prefixes) is at
+// op_at may not run: a write to CR0 (MOV or LMSW) that would leave real
+// mode (PE or PG), which keldo-pc's DOS and BIOS cannot serve, or to a
+// debug register that would set a breakpoint, on which unicorn discards
+// all its code, that of the running block too, and then crashes running
+// it. Null for any other.
+const char* Machine::unsupported_write(uint32_t op_at) {
+    uint8_t op = ram_[op_at + 1], modrm = ram_[op_at + 2];
     unsigned reg = modrm >> 3 & 7, rm = modrm & 7;
     static const int GENERAL[8] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_EBX,
                                    UC_X86_REG_ESP, UC_X86_REG_EBP, UC_X86_REG_ESI, UC_X86_REG_EDI};

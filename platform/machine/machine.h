@@ -145,7 +145,7 @@ private:
     void plan_short_path();
     bool may_run_at(uint32_t lin, uint32_t size);
     bool lock_refused(uint32_t lin) const;
-    const char* unsupported_write(uint32_t lin);
+    const char* unsupported_write(uint32_t op_at);
     bool halted_before(uint32_t lin) const;
     void interrupt(uint32_t intno);
     void serve(uint16_t n, Cpu& c, bool pop_frame);
