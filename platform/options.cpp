@@ -91,6 +91,24 @@ bool given_before(const std::vector<std::pair<char, std::string>>& v, char lette
     return false;
 }
 
+bool letter_taken(const Options& o, char letter) {
+    for (const auto& d : o.disks)
+        if (d.letter == letter) return true;
+    return given_before(o.folders, letter);
+}
+
+// Without any folder drive, C: is the current folder (unless an image is C:).
+bool default_drive_c(Options& o, std::string& error) {
+    if (!o.folders.empty() || letter_taken(o, 'C')) return true;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) {
+        error = "cannot read the current folder";
+        return false;
+    }
+    o.folders.push_back({'C', cwd});
+    return true;
+}
+
 }  // namespace
 
 bool parse_options(int argc, char** argv, Options& o, std::string& error) {
@@ -194,13 +212,13 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         }
     }
     if (o.boot.empty()) {
-        if (i >= argc) return true;   // the installed shell
-        o.program = argv[i++];
+        if (i < argc) o.program = argv[i++];   // none: the installed shell
         for (; i < argc; ++i) o.tail += (o.tail.empty() ? "" : " ") + std::string(argv[i]);
         if (o.tail.size() > 126) {
             error = "command tail longer than 126 characters";
             return false;
         }
+        return default_drive_c(o, error);
     } else if (i < argc) {
         error = "no program may be given with --boot";
         return false;
@@ -226,12 +244,6 @@ std::string shell_folder() {
     return "";
 }
 
-bool letter_taken(const Options& o, char letter) {
-    for (const auto& d : o.disks)
-        if (d.letter == letter) return true;
-    return given_before(o.folders, letter);
-}
-
 }  // namespace
 
 bool use_installed_shell(Options& o, std::string& error) {
@@ -245,15 +257,6 @@ bool use_installed_shell(Options& o, std::string& error) {
     if (letter_taken(o, letter)) {
         error = "no program given, and no drive letter left for the shell";
         return false;
-    }
-    // C: is the current folder as it is without any folder drive.
-    if (o.folders.empty() && !letter_taken(o, 'C')) {
-        char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd)) {
-            error = "cannot read the current folder";
-            return false;
-        }
-        o.folders.push_back({'C', cwd});
     }
     o.folders.push_back({letter, dir});
     o.program = std::string(1, letter) + ":\\SHELL.COM";
@@ -271,13 +274,6 @@ bool use_installed_shell(Options& o, std::string& error) {
 
 bool configure_drives(Dos& dos, const Options& o, std::string& error) {
     Drives& d = *dos.drives;
-    // Without any folder drive, C: is the current folder (unless an image is C:).
-    bool disk_c = false;
-    for (const auto& disk : o.disks) disk_c |= disk.letter == 'C';
-    if (o.folders.empty() && !disk_c) {
-        char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd) || !d.add_folder('C', cwd, error)) return false;
-    }
     for (const auto& f : o.folders)
         if (!d.add_folder(f.first, f.second, error)) return false;
     for (const auto& disk : o.disks)

@@ -33,11 +33,13 @@ struct Options {
     bool help = false;
 };
 
+// Reads the command line; without any folder drive (and no image as C:)
+// C: is the current folder, except in boot mode.
 bool parse_options(int argc, char** argv, Options& o, std::string& error);
 const char* usage_text();
 // Without a program: the shell beside keldo-pc (share/keldo/ of the build
-// or of the installation) on the last free drive letter, C: the current
-// folder as without any drive. False when there is none.
+// or of the installation) on the last free drive letter. False when there
+// is none.
 bool use_installed_shell(Options& o, std::string& error);
 // Sets up the drives of the options (folders, disks, labels, free space, cwd).
 bool configure_drives(Dos& dos, const Options& o, std::string& error);
