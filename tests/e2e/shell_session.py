@@ -11,6 +11,11 @@ BANNER = (VERSION + "\r\nCommand interpreter of the Keldo operating system for I
           "\r\nProvided as is, without warranty of any kind.\r\n\r\n")
 
 
+def bat(*lines):
+    """A batch file's text: each line ended by CR LF."""
+    return "".join(line + "\r\n" for line in lines)
+
+
 def elf_symbol(elf, name):
     """The value of a symbol of one of the built ELF files."""
     out = subprocess.run(["nm", os.path.join(BUILD, elf)], capture_output=True, text=True).stdout

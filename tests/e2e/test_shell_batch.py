@@ -7,16 +7,11 @@ import os
 import unittest
 import fat_referee as ref
 from disk_images import make_image, tools_present
-from shell_session import ShellTest, BANNER
+from shell_session import ShellTest, BANNER, bat
 
 BAD = "bad command: could not find or execute '"
 SYNTAX = "syntax error\r\n"
 TOO_LONG = "command line too long\r\n"
-
-
-def bat(*lines):
-    """A batch file's text: each line ended by CR LF."""
-    return "".join(line + "\r\n" for line in lines)
 
 
 def deep_batch(levels):

@@ -9,7 +9,7 @@ import re
 import shutil
 import struct
 import unittest
-from shell_session import BANNER, ShellTest, elf_symbol, shell_symbol, RESIDENT_TRANSIENT
+from shell_session import BANNER, ShellTest, bat, elf_symbol, shell_symbol, RESIDENT_TRANSIENT
 from disk_images import make_image
 from keldo import program
 import fat_referee as ref
@@ -22,10 +22,6 @@ NOT_READY = "\r\nNot ready reading drive A\r\n"
 QUESTION = "Abort, Retry, Fail?"
 GOAL_AT_PROMPT = 0x180      # paragraphs the shell may hold at its prompt
 WHILE_PROGRAM = 0x200       # and more while a program it started runs
-
-
-def bat(*lines):
-    return "".join(line + "\r\n" for line in lines)
 
 
 class OverwrittenTest(ShellTest):
